@@ -1,0 +1,103 @@
+// The shapes that request handlers see: the request with its body stream, the
+// response writer, handlers and middlewares. The server (server.h) provides
+// the concrete request and writer for each exchange on a connection.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <string_view>
+
+#include "platform/error.h"
+#include "platform/http/header.h"
+
+namespace tavrelin::http {
+
+// Body is the request body as a pull stream.
+class Body {
+ public:
+  virtual ~Body() = default;
+  // Read copies up to `cap` bytes into `buf` and returns how many it copied.
+  // It returns 0 with an empty error at the end of the body, and 0 with a
+  // failure when the body cannot be read (peer gone, bad chunking, limit).
+  virtual size_t Read(char* buf, size_t cap, Error* err) = 0;
+};
+
+struct Request {
+  std::string method;      // as sent, e.g. "POST"
+  std::string target;      // request-target as sent, e.g. "/a%20b?x=1"
+  std::string path;        // URL path with percent-escapes decoded, "/a b"
+  std::string raw_path;    // URL path as sent (still escaped), "/a%20b"
+  std::string raw_query;   // text after "?" without it, "x=1"
+  bool has_query = false;  // the target held a "?" (raw_query may be empty)
+  int proto_major = 1;
+  int proto_minor = 1;
+  Header header;
+  std::string remote_addr;  // "10.0.0.7:51234" or "[::1]:51234"
+  Body* body = nullptr;     // never null while a handler runs
+
+  bool ProtoAtLeast(int major, int minor) const {
+    return proto_major > major || (proto_major == major && proto_minor >= minor);
+  }
+};
+
+class ResponseWriter {
+ public:
+  virtual ~ResponseWriter() = default;
+
+  // The headers to send; changes after the status is written have no effect.
+  virtual Header& header() = 0;
+
+  // WriteHeader sends the status line and headers (at the latest with the
+  // first body bytes). A second call is ignored and logged.
+  virtual void WriteHeader(int status) = 0;
+
+  // Write appends body bytes, committing status 200 first if none was
+  // written. Fails once the peer is gone.
+  virtual Error Write(std::string_view data) = 0;
+
+  // WriteFile appends `length` bytes of the open file descriptor `fd` from
+  // `offset` to the body, without copying through user space where the
+  // platform allows it. The caller keeps ownership of `fd`.
+  virtual Error WriteFile(int fd, uint64_t offset, uint64_t length) = 0;
+
+  // CloseAfterReply asks the server to close the connection once this answer
+  // is complete; the answer then carries "Connection: close".
+  virtual void CloseAfterReply() = 0;
+
+  // Written tells whether the status has been committed.
+  virtual bool Written() const = 0;
+};
+
+using Handler = std::function<void(ResponseWriter&, Request&)>;
+using Middleware = std::function<Handler(Handler)>;
+
+// Status texts for the status line, e.g. 404 -> "Not Found"; "" if unknown.
+std::string_view StatusText(int status);
+
+// ErrorResponse answers with the program's one error form: Content-Length
+// removed, Content-Type "text/plain; charset=utf-8", X-Content-Type-Options
+// "nosniff", the status, then `message` and one newline.
+void ErrorResponse(ResponseWriter& w, std::string_view message, int status);
+
+// Redirect answers `status` with "Location: location" and no body.
+void Redirect(ResponseWriter& w, std::string_view location, int status);
+
+// MaxBytesBody wraps a body so that reading past `limit` bytes delivers the
+// first `limit` bytes and then fails with "http: request body too large";
+// it then asks `w` to close the connection after the answer.
+class MaxBytesBody : public Body {
+ public:
+  MaxBytesBody(ResponseWriter& w, Body* inner, uint64_t limit)
+      : w_(w), inner_(inner), remaining_(limit) {}
+  size_t Read(char* buf, size_t cap, Error* err) override;
+
+ private:
+  ResponseWriter& w_;
+  Body* inner_;
+  uint64_t remaining_;
+  Error failed_;
+};
+
+}  // namespace tavrelin::http

@@ -1,0 +1,54 @@
+// Tests for the process-wide logger's line format and its silent mode.
+#include "platform/log/log.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <regex>
+#include <string>
+
+namespace tavrelin::log {
+namespace {
+
+std::string ReadAll(std::FILE* f) {
+  std::rewind(f);
+  std::string out;
+  char buf[256];
+  size_t n;
+  while ((n = std::fread(buf, 1, sizeof buf, f)) > 0) out.append(buf, n);
+  return out;
+}
+
+TEST(LogTest, LinesCarryDateAndTimePrefix) {
+  std::FILE* f = std::tmpfile();
+  ASSERT_NE(f, nullptr);
+  SetOutput(f);
+  EXPECT_TRUE(Enabled());
+  Print("hello");
+  Printf("Request: %s %s from %s", "GET", "/a b", "10.0.0.7:5");
+  Print("already ends\n");
+  SetOutput(nullptr);
+  std::string text = ReadAll(f);
+  std::fclose(f);
+  std::regex line(R"(\d{4}/\d{2}/\d{2} \d{2}:\d{2}:\d{2} )");
+  std::smatch m;
+  std::string expected_tail[] = {"hello\n", "Request: GET /a b from 10.0.0.7:5\n", "already ends\n"};
+  size_t pos = 0;
+  for (const std::string& tail : expected_tail) {
+    std::string rest = text.substr(pos);
+    ASSERT_TRUE(std::regex_search(rest, m, line, std::regex_constants::match_continuous)) << rest;
+    ASSERT_EQ(rest.substr(m.length(), tail.size()), tail);
+    pos += m.length() + tail.size();
+  }
+  EXPECT_EQ(pos, text.size());
+}
+
+TEST(LogTest, DiscardsWithoutOutput) {
+  SetOutput(nullptr);
+  EXPECT_FALSE(Enabled());
+  Print("nowhere");  // must not crash or write
+  Printf("%s", "nowhere");
+}
+
+}  // namespace
+}  // namespace tavrelin::log
