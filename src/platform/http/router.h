@@ -1,0 +1,30 @@
+// Router: a path router with subtree patterns ("/static/"), exact patterns
+// ("/api") and canonical-path redirects. It never answers 404 or 405 itself:
+// register "/" to take every path that no other pattern takes.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "platform/http/handler.h"
+
+namespace tavrelin::http {
+
+class Router {
+ public:
+  // Handle registers `handler` for `pattern`; a pattern ending in "/" takes
+  // its whole subtree, any other pattern only its exact path.
+  void Handle(std::string pattern, Handler handler);
+
+  // Serve routes one request (see router.cpp for the rules).
+  void Serve(ResponseWriter& w, Request& r) const;
+
+ private:
+  struct Route {
+    std::string pattern;
+    Handler handler;
+  };
+  std::vector<Route> routes_;
+};
+
+}  // namespace tavrelin::http

@@ -1,0 +1,42 @@
+// Server: the HTTP/1.1 server. Idle connections wait in one event loop; a
+// connection whose request head has arrived is handed to a worker thread that
+// runs the handler with blocking I/O, then goes back to the loop.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+
+#include "platform/error.h"
+#include "platform/http/handler.h"
+
+namespace tavrelin::http {
+
+class Server {
+ public:
+  // `addr` is ":" followed by a port text: a number, a service name known to
+  // the resolver ("http"), or empty (the system picks a port).
+  Server(std::string addr, Handler handler);
+  ~Server();
+  Server(const Server&) = delete;
+  Server& operator=(const Server&) = delete;
+
+  // Listen binds every local address (dual-stack IPv6, or IPv4 alone where
+  // the host has no IPv6). Nothing is retried.
+  Error Listen();
+  // Port is the bound port, after a successful Listen.
+  uint16_t Port() const;
+  // Serve accepts and serves connections; it returns only with an error,
+  // or with an empty error after Stop.
+  Error Serve();
+  // ListenAndServe is Listen followed by Serve.
+  Error ListenAndServe();
+  // Stop makes Serve return (used by tests; the program never stops).
+  void Stop();
+
+ private:
+  struct Impl;
+  std::unique_ptr<Impl> impl_;
+};
+
+}  // namespace tavrelin::http

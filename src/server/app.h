@@ -1,0 +1,60 @@
+// App: the web application. One record holds the handler chain, the one
+// shared Key, the parsed template set and the two settings start-up passes in.
+#pragma once
+
+#include <memory>
+#include <mutex>
+#include <string>
+#include <utility>
+
+#include "keys/key.h"
+#include "platform/error.h"
+#include "platform/http/handler.h"
+#include "platform/http/router.h"
+
+namespace tavrelin::tmpl {
+class Set;
+class Value;
+}  // namespace tavrelin::tmpl
+
+namespace tavrelin::server {
+
+class App {
+ public:
+  App() = default;
+  App(const App&) = delete;
+  App& operator=(const App&) = delete;
+
+  // Mux is the handler chain: logging around the security policy around the router.
+  http::Handler Mux;
+  // key is the shared Key that every key command is decoded into; guarded by keyMu.
+  std::unique_ptr<keys::Key> key;
+  // cachedTemplates is the current template set; guarded by templatesMu.
+  std::shared_ptr<const tmpl::Set> cachedTemplates;
+  bool debugMode = false;
+  std::string staticPath;
+  std::mutex keyMu;
+  std::mutex templatesMu;
+
+  // setupRouter builds the route table: "/", "/api", "/static/".
+  std::shared_ptr<http::Router> setupRouter();
+
+  // The three route handlers.
+  void apiHandler(http::ResponseWriter& w, http::Request& r);
+  void homeHandler(http::ResponseWriter& w, http::Request& r);
+  void staticFileHandler(http::ResponseWriter& w, http::Request& r);
+
+  // initTemplates (re)loads the template set from staticPath/template.
+  // Callers hold templatesMu once requests may be running.
+  Error initTemplates();
+  // renderTemplate executes the entry template with `data` (null: no data)
+  // into the response, reloading first in debug mode.
+  Error renderTemplate(http::ResponseWriter& w, const tmpl::Value* data);
+};
+
+// NewApp builds the App: router and middlewares, the shared Key, then the
+// template set. On failure there is no App and the error is NewKey's or
+// initTemplates's, unchanged.
+std::pair<std::unique_ptr<App>, Error> NewApp(std::string staticPath, bool debugMode);
+
+}  // namespace tavrelin::server
