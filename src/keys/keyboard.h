@@ -9,10 +9,10 @@
 namespace tavrelin::keys {
 
 struct KeyEvent {
-  uint8_t vk;        // bVk
-  uint8_t scan;      // bScan
-  uint32_t flags;    // dwFlags: 0x8 KEYEVENTF_SCANCODE, 0x2 KEYEVENTF_KEYUP
-  uintptr_t extra;   // dwExtraInfo
+  uint8_t vk;       // bVk
+  uint8_t scan;     // bScan
+  uint32_t flags;   // dwFlags: 0x8 KEYEVENTF_SCANCODE, 0x2 KEYEVENTF_KEYUP
+  uintptr_t extra;  // dwExtraInfo
   friend bool operator==(const KeyEvent&, const KeyEvent&) = default;
 };
 

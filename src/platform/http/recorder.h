@@ -3,9 +3,9 @@
 // committed, and the body.
 #pragma once
 
+#include <unistd.h>
 #include <string>
 #include <string_view>
-#include <unistd.h>
 
 #include "platform/http/handler.h"
 

@@ -32,7 +32,8 @@ TEST(LogTest, LinesCarryDateAndTimePrefix) {
   std::fclose(f);
   std::regex line(R"(\d{4}/\d{2}/\d{2} \d{2}:\d{2}:\d{2} )");
   std::smatch m;
-  std::string expected_tail[] = {"hello\n", "Request: GET /a b from 10.0.0.7:5\n", "already ends\n"};
+  std::string expected_tail[] = {"hello\n", "Request: GET /a b from 10.0.0.7:5\n",
+                                 "already ends\n"};
   size_t pos = 0;
   for (const std::string& tail : expected_tail) {
     std::string rest = text.substr(pos);
