@@ -1,3 +1,72 @@
-// Tavrelin's entry point: reads the command line, finds the host address,
-// builds the web application and serves it.
-int main() { return 0; }
+// Tavrelin's entry point and the whole of its start-up: the command line,
+// the version and about texts, the log output, the host address, the web
+// application, and then serving until the server fails.
+#include <cstdio>
+#include <string>
+
+#include "platform/flags/flags.h"
+#include "platform/http/server.h"
+#include "platform/log/log.h"
+#include "platform/log/stdio_mode.h"
+#include "server/app.h"
+#include "utils/server_ip.h"
+
+namespace {
+
+constexpr char kVersionLine[] = "Tavrelin v0.1";
+
+void PrintLine(const std::string& text) {
+  std::fputs(text.c_str(), stdout);
+  std::fputc('\n', stdout);
+}
+
+void PrintAbout() {
+  PrintLine(kVersionLine);
+  PrintLine("Copyright (c) 2026 The Tavrelin developers");
+  PrintLine("\nReleased under the MIT License:");
+  PrintLine("https://opensource.org/licenses/MIT");
+  PrintLine("\nSource: https://github.com/tavrelin/tavrelin");
+  PrintLine("Or: https://codeberg.org/tavrelin/tavrelin");
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  using namespace tavrelin;
+  log::SetBinaryStdio();
+
+  flags::FlagSet options(argc > 0 ? argv[0] : "tavrelin");
+  bool* debug = options.Bool("debug", false, "Enable debug mode");
+  std::string* port = options.String("port", "80", "Port to run the server on");
+  std::string* staticPath =
+      options.String("static-path", "./static", "Path to the directory with static files");
+  bool* about = options.Bool("about", false, "Show information about this program");
+  bool* version = options.Bool("version", false, "Show the version of the program");
+  if (auto status = flags::ParseCommandLine(options, flags::ArgsAfterProgram(argc, argv), stderr)) {
+    return *status;
+  }
+
+  if (*version) {
+    PrintLine(kVersionLine);
+    return 0;
+  }
+  if (*about) {
+    PrintAbout();
+    return 0;
+  }
+
+  log::SetOutput(*debug ? stdout : nullptr);
+
+  auto [ip, ipErr] = utils::GetServerIp();
+  if (ipErr) log::Fatal(ipErr.text());
+
+  auto [app, appErr] = server::NewApp(*staticPath, *debug);
+  if (appErr) log::Fatal(appErr.text());
+
+  std::printf("Server started at http://%s:%s\n", ip.ToString().c_str(), port->c_str());
+  std::fflush(stdout);
+
+  http::Server httpServer(":" + *port, app->Mux);
+  Error err = httpServer.ListenAndServe();
+  log::Fatal(err.text());
+}

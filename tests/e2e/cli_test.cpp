@@ -1,0 +1,229 @@
+// The program's command line and start-up, seen from outside: what it writes
+// where, and with which exit status it ends.
+#include <gtest/gtest.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <sys/wait.h>
+
+#include <algorithm>
+#include <regex>
+
+#include "harness.h"
+
+namespace e2e {
+namespace {
+
+std::string UsageFor(const std::string& program) {
+  return "Usage of " + program +
+         ":\n"
+         "  -about\n"
+         "    \tShow information about this program\n"
+         "  -debug\n"
+         "    \tEnable debug mode\n"
+         "  -port string\n"
+         "    \tPort to run the server on (default \"80\")\n"
+         "  -static-path string\n"
+         "    \tPath to the directory with static files (default \"./static\")\n"
+         "  -version\n"
+         "    \tShow the version of the program\n";
+}
+
+TEST(CommandLineTest, VersionWinsOverAbout) {
+  for (const auto& args :
+       {std::vector<std::string>{"-version"}, std::vector<std::string>{"-about", "-version"},
+        std::vector<std::string>{"--version=true", "-static-path", "/nonexistent"}}) {
+    RunResult r = RunProgram(args);
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.out, "Tavrelin v0.1\n");
+    EXPECT_EQ(r.err, "");
+  }
+}
+
+TEST(CommandLineTest, AboutHasEightLines) {
+  RunResult r = RunProgram({"-about", "-static-path", "/nonexistent"});
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.err, "");
+  std::vector<std::string> lines;
+  std::string rest = r.out;
+  ASSERT_FALSE(rest.empty());
+  ASSERT_EQ(rest.back(), '\n');
+  for (size_t pos; (pos = rest.find('\n')) != std::string::npos; rest.erase(0, pos + 1)) {
+    lines.push_back(rest.substr(0, pos));
+  }
+  ASSERT_EQ(lines.size(), 8u) << r.out;
+  EXPECT_EQ(lines[0], "Tavrelin v0.1");
+  EXPECT_NE(lines[1].find("Copyright"), std::string::npos);
+  EXPECT_EQ(lines[2], "");
+  EXPECT_NE(lines[3].find("MIT"), std::string::npos);
+  EXPECT_EQ(lines[4].rfind("https://", 0), 0u);
+  EXPECT_EQ(lines[5], "");
+  EXPECT_EQ(lines[6].rfind("Source: https://", 0), 0u);
+  EXPECT_EQ(lines[7].rfind("Or: https://", 0), 0u);
+}
+
+TEST(CommandLineTest, HelpWritesUsageAndExitsZero) {
+  for (const char* arg : {"-h", "-help", "--help", "-help=x", "--h"}) {
+    RunResult r = RunProgram({arg});
+    EXPECT_EQ(r.status, 0) << arg;
+    EXPECT_EQ(r.out, "") << arg;
+    EXPECT_EQ(r.err, UsageFor(BinaryPath())) << arg;
+  }
+}
+
+TEST(CommandLineTest, MalformedCommandLines) {
+  struct Case {
+    std::vector<std::string> args;
+    std::string message;
+  } cases[] = {
+      {{"-version", "-nope"}, "flag provided but not defined: -nope"},
+      {{"-debug=yes"}, "invalid boolean value \"yes\" for -debug: parse error"},
+      {{"-debug="}, "invalid boolean value \"\" for -debug: parse error"},
+      {{"-port"}, "flag needs an argument: -port"},
+      {{"---port", "1"}, "bad flag syntax: ---port"},
+      {{"-=x"}, "bad flag syntax: -=x"},
+  };
+  for (const Case& c : cases) {
+    RunResult r = RunProgram(c.args);
+    EXPECT_EQ(r.status, 2) << c.message;
+    EXPECT_EQ(r.out, "") << c.message;
+    EXPECT_EQ(r.err, c.message + "\n" + UsageFor(BinaryPath()));
+  }
+}
+
+// StartupLine runs the program until it announces itself and returns the line.
+std::string StartupLine(const std::vector<std::string>& args, const TempDir& dir) {
+  std::unique_ptr<Program> p = Program::Start(args, dir.path());
+  if (!p->WaitForStdout("\n")) return p->Stdout();
+  std::string out = p->Stdout();
+  return out.substr(0, out.find('\n') + 1);
+}
+
+TEST(StartupTest, AnnouncesPrivateAddressAndPortAsWritten) {
+  std::unique_ptr<TempDir> dir = StaticDir();
+  dir->Mkdir("static/template");
+  dir->Write("static/template/index.html", "page");
+  struct Case {
+    std::vector<std::string> args;
+    std::string line;
+  } cases[] = {
+      {{}, "Server started at http://10.0.0.5:80\n"},
+      {{"-port", "18181"}, "Server started at http://10.0.0.5:18181\n"},
+      {{"--port=18182"}, "Server started at http://10.0.0.5:18182\n"},
+      {{"-port="}, "Server started at http://10.0.0.5:\n"},
+      // "false" is not a boolean's value here: it ends parsing, so the port stays.
+      {{"-debug", "false", "-port", "18183"}, "Server started at http://10.0.0.5:80\n"},
+      // A positional argument ends parsing; -version after it is ignored.
+      {{"-port", "18184", "file.txt", "-version"}, "Server started at http://10.0.0.5:18184\n"},
+      {{"-port", "18185", "-", "-version"}, "Server started at http://10.0.0.5:18185\n"},
+      {{"-port", "18186", "--", "-version"}, "Server started at http://10.0.0.5:18186\n"},
+      {{"-port", "1", "-port", "18187"}, "Server started at http://10.0.0.5:18187\n"},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(StartupLine(c.args, *dir), c.line);
+  }
+}
+
+TEST(StartupTest, ServesOnTheChosenPort) {
+  Served s = Serve();
+  Response r = Exchange(s.port, "GET /nothing HTTP/1.1\r\nHost: x\r\n\r\n");
+  EXPECT_EQ(r.status, 404);
+  EXPECT_EQ(r.body, "404 page not found\n");
+}
+
+TEST(StartupTest, PortTakenFailsAfterTheStartupLine) {
+  int fd = socket(AF_INET6, SOCK_STREAM, 0);
+  sockaddr_in6 addr{};
+  addr.sin6_family = AF_INET6;
+  addr.sin6_port = htons(18190);
+  ASSERT_EQ(bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr), 0);
+  ASSERT_EQ(listen(fd, 1), 0);
+  std::unique_ptr<TempDir> dir = StaticDir();
+
+  RunResult quiet = RunProgram({"-port", "18190", "-static-path", dir->path()});
+  EXPECT_EQ(quiet.status, 1);
+  EXPECT_EQ(quiet.out, "Server started at http://10.0.0.5:18190\n");
+  EXPECT_EQ(quiet.err, "");
+
+  RunResult loud = RunProgram({"-debug", "-port", "18190", "-static-path", dir->path()});
+  EXPECT_EQ(loud.status, 1);
+  std::regex expected(
+      "Server started at http://10\\.0\\.0\\.5:18190\n"
+      "\\d{4}/\\d\\d/\\d\\d \\d\\d:\\d\\d:\\d\\d .*address already in use.*\n");
+  EXPECT_TRUE(std::regex_match(loud.out, expected)) << loud.out;
+  close(fd);
+}
+
+TEST(StartupTest, UnknownPortNameFails) {
+  std::unique_ptr<TempDir> dir = StaticDir();
+  RunResult r = RunProgram({"-debug", "-port", "no-such-service", "-static-path", dir->path()});
+  EXPECT_EQ(r.status, 1);
+  EXPECT_NE(r.out.find("Server started at http://10.0.0.5:no-such-service\n"), std::string::npos);
+  EXPECT_EQ(std::count(r.out.begin(), r.out.end(), '\n'), 2) << r.out;
+}
+
+TEST(StartupTest, MissingTemplatesFailBeforeTheStartupLine) {
+  TempDir empty;
+  RunResult quiet = RunProgram({"-static-path", empty.path()});
+  EXPECT_EQ(quiet.status, 1);
+  EXPECT_EQ(quiet.out, "");
+
+  RunResult loud = RunProgram({"-debug", "-static-path", empty.path()});
+  EXPECT_EQ(loud.status, 1);
+  EXPECT_EQ(loud.out.find("Server started"), std::string::npos);
+  EXPECT_NE(loud.out.find("template"), std::string::npos) << loud.out;
+  EXPECT_EQ(std::count(loud.out.begin(), loud.out.end(), '\n'), 1) << loud.out;
+}
+
+TEST(StartupTest, NoPrivateAddressExitsBeforeLoadingAnything) {
+  // A fresh namespace holds only loopback: no private address at all. The
+  // static directory does not exist either; discovery fails first.
+  RunResult r;
+  {
+    int out[2];
+    ASSERT_EQ(pipe(out), 0);
+    pid_t pid = fork();
+    if (pid == 0) {
+      dup2(out[1], 1);
+      close(out[0]);
+      std::string bin = BinaryPath();
+      execlp("unshare", "unshare", "-rn", "sh", "-c", "ip link set lo up; exec \"$0\" -debug",
+             bin.c_str(), static_cast<char*>(nullptr));
+      _exit(127);
+    }
+    close(out[1]);
+    char buf[4096];
+    ssize_t n;
+    while ((n = read(out[0], buf, sizeof buf)) > 0) r.out.append(buf, static_cast<size_t>(n));
+    close(out[0]);
+    int st = 0;
+    waitpid(pid, &st, 0);
+    r.status = WIFEXITED(st) ? WEXITSTATUS(st) : -1;
+  }
+  EXPECT_EQ(r.status, 1);
+  std::regex expected("\\d{4}/\\d\\d/\\d\\d \\d\\d:\\d\\d:\\d\\d no private IP address found\n");
+  EXPECT_TRUE(std::regex_match(r.out, expected)) << r.out;
+}
+
+TEST(LoggingTest, DebugLogsEachRequestAndQuietModeNothing) {
+  Served loud = Serve();
+  Exchange(loud.port, "GET /a%20b?q=1 HTTP/1.1\r\nHost: x\r\n\r\n");
+  Exchange(loud.port, "GET //api HTTP/1.1\r\nHost: x\r\n\r\n");
+  ASSERT_TRUE(loud.program->WaitForStdout("Request: GET //api from 127.0.0.1:"));
+  std::regex line(
+      "\\d{4}/\\d\\d/\\d\\d \\d\\d:\\d\\d:\\d\\d Request: GET /a b from 127\\.0\\.0\\.1:\\d+\n");
+  std::string out = loud.program->Stdout();
+  std::string first = out.substr(out.find('\n') + 1);
+  first = first.substr(0, first.find('\n') + 1);
+  EXPECT_TRUE(std::regex_match(first, line)) << out;
+
+  std::unique_ptr<TempDir> dir = StaticDir();
+  std::unique_ptr<Program> quiet = Program::Start({"-port", "18191", "-static-path", dir->path()});
+  ASSERT_TRUE(quiet->WaitForStdout("\n"));
+  EXPECT_EQ(Exchange(18191, "GET /x HTTP/1.1\r\nHost: x\r\n\r\n").status, 404);
+  EXPECT_EQ(quiet->Stdout(), "Server started at http://10.0.0.5:18191\n");
+}
+
+}  // namespace
+}  // namespace e2e

@@ -1,0 +1,133 @@
+// Harness for the end-to-end tests: starts the real program, captures its
+// standard output and error, and speaks raw HTTP to it over sockets.
+#pragma once
+
+#include <sys/types.h>
+
+#include <chrono>
+#include <condition_variable>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <string_view>
+#include <thread>
+#include <utility>
+#include <vector>
+
+namespace e2e {
+
+using namespace std::chrono_literals;
+
+// BinaryPath is the program under test (environment TAVRELIN_BIN).
+std::string BinaryPath();
+// SourceDir is the repository's root (environment TAVRELIN_SOURCE_DIR).
+std::string SourceDir();
+
+// Program is one running instance of the program under test.
+class Program {
+ public:
+  // Start runs the program with `args` (argv[0] is added) in `cwd` (the
+  // current directory when empty).
+  static std::unique_ptr<Program> Start(const std::vector<std::string>& args,
+                                        const std::string& cwd = "");
+  ~Program();  // kills the program if it still runs
+
+  // WaitForStdout waits until standard output holds `needle`.
+  bool WaitForStdout(std::string_view needle, std::chrono::milliseconds timeout = 10s);
+  bool WaitForStderr(std::string_view needle, std::chrono::milliseconds timeout = 10s);
+  std::string Stdout();
+  std::string Stderr();
+  // Wait waits for the exit and returns the status (-1 on time-out, 128+n
+  // for a signal).
+  int Wait(std::chrono::milliseconds timeout = 10s);
+  void Kill();
+
+ private:
+  Program() = default;
+  void Pump(int fd, std::string* sink);
+  bool WaitFor(const std::string* sink, std::string_view needle, std::chrono::milliseconds timeout);
+
+  pid_t pid_ = -1;
+  int status_ = -1;
+  std::mutex mu_;
+  std::condition_variable cv_;
+  std::string out_, err_;
+  std::thread out_thread_, err_thread_;
+};
+
+// Run starts the program, waits for it to end and reports what it wrote.
+struct RunResult {
+  int status = -1;
+  std::string out, err;
+};
+RunResult RunProgram(const std::vector<std::string>& args, const std::string& cwd = "");
+
+// Response is one HTTP answer as read off the wire.
+struct Response {
+  std::string status_line;
+  int status = 0;
+  std::vector<std::pair<std::string, std::string>> headers;  // as sent
+  std::string body;                                          // de-chunked
+  bool chunked = false;
+  // Header returns the first value of `name` (letter case ignored), or "".
+  std::string Header(std::string_view name) const;
+  bool HasHeader(std::string_view name) const;
+};
+
+// Connection is a client socket to the program.
+class Connection {
+ public:
+  // Connect retries for a while: the program announces itself before it listens.
+  static std::unique_ptr<Connection> Connect(int port, const std::string& host = "127.0.0.1");
+  ~Connection();
+  bool Send(std::string_view bytes);
+  // ReadResponse reads one answer; `head_request` says it has no body.
+  // Returns false when the connection ended before a whole answer came.
+  bool ReadResponse(Response* out, bool head_request = false);
+  // ReadToClose reads until the peer closes and tells whether it did within
+  // the timeout.
+  bool WaitClosed(std::chrono::milliseconds timeout = 5s);
+
+ private:
+  bool Fill(std::chrono::milliseconds timeout);
+  int fd_ = -1;
+  std::string buf_;
+};
+
+// Exchange sends one request on a fresh connection and reads one answer.
+Response Exchange(int port, std::string_view request, bool head_request = false);
+// Post sends a key command to /api.
+Response PostKey(int port, std::string_view body,
+                 std::string_view content_type = "application/json");
+
+// TempDir is a directory removed with everything inside when it goes away.
+class TempDir {
+ public:
+  TempDir();
+  ~TempDir();
+  const std::string& path() const { return path_; }
+  // Write creates `relative` (and its parent directories) holding `content`.
+  void Write(const std::string& relative, std::string_view content) const;
+  void Mkdir(const std::string& relative) const;
+
+ private:
+  std::string path_;
+};
+
+// StaticDir makes a static directory whose template/index.html holds `page`.
+std::unique_ptr<TempDir> StaticDir(std::string_view page = "<!DOCTYPE html><p>remote</p>\n");
+
+// Served is a program started in debug mode on a port with a static
+// directory, ready for requests.
+struct Served {
+  std::unique_ptr<TempDir> dir;
+  std::unique_ptr<Program> program;
+  int port = 0;
+};
+Served Serve(std::vector<std::string> extra_args = {}, std::unique_ptr<TempDir> dir = nullptr);
+
+// TraceLines returns the keyboard events the trace build wrote to standard
+// error, one "keybd_event(...)" line each.
+std::vector<std::string> TraceLines(const std::string& stderr_text);
+
+}  // namespace e2e
