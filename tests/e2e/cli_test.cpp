@@ -188,7 +188,8 @@ TEST(StartupTest, NoPrivateAddressExitsBeforeLoadingAnything) {
       dup2(out[1], 1);
       close(out[0]);
       std::string bin = BinaryPath();
-      execlp("unshare", "unshare", "-rn", "sh", "-c", "ip link set lo up; exec \"$0\" -debug",
+      const char* ns = geteuid() == 0 ? "-n" : "-rn";
+      execlp("unshare", "unshare", ns, "sh", "-c", "ip link set lo up; exec \"$0\" -debug",
              bin.c_str(), static_cast<char*>(nullptr));
       _exit(127);
     }
