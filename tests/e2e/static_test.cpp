@@ -73,7 +73,9 @@ TEST_F(StaticTest, AnswersOfTheSummaryTable) {
   for (const Case& c : cases) {
     Response r = Get(c.target, "", c.method);
     EXPECT_EQ(r.status, c.status) << c.method << " " << c.target;
-    if (c.method != "HEAD") EXPECT_EQ(r.body, c.body) << c.target;
+    if (c.method != "HEAD") {
+      EXPECT_EQ(r.body, c.body) << c.target;
+    }
     EXPECT_EQ(r.Header("Location"), c.location) << c.target;
   }
 }
