@@ -82,10 +82,10 @@ TEST_F(StaticTest, AnswersOfTheSummaryTable) {
 
 TEST_F(StaticTest, NothingOutsideTheDirectoryIsReachable) {
   std::string up = outside_.path();  // an absolute path elsewhere
-  for (std::string target :
-       {"/static/../" + up + "/secret.txt", "/static/%2e%2e%2f%2e%2e%2fetc/passwd",
-        "/static/..%2f..%2f..%2fetc%2fpasswd", "/static/\\..\\..\\etc\\passwd",
-        "/static//etc/passwd", "/static/" + std::string(5000, 'a')}) {
+  for (const std::string& target : std::vector<std::string>{
+           "/static/../" + up + "/secret.txt", "/static/%2e%2e%2f%2e%2e%2fetc/passwd",
+           "/static/..%2f..%2f..%2fetc%2fpasswd", "/static/\\..\\..\\etc\\passwd",
+           "/static//etc/passwd", "/static/" + std::string(5000, 'a')}) {
     Response r = Get(target);
     EXPECT_NE(r.status, 200) << target;
     EXPECT_EQ(r.body.find("root:"), std::string::npos) << target;
