@@ -30,8 +30,8 @@ TEST(ServerIpProbe, DISABLED_Report) {
     out << iface.name;
     for (const InterfaceAddress& a : iface.addresses) {
       if (a.kind != InterfaceAddress::Kind::kIpNet) continue;
-      // One interface's own list, so ChooseServerIp can't be used to decode;
-      // print 4-byte forms and the mapped form's tail.
+      // IPv4 in its 4-byte form or as ::ffff:a.b.c.d; the tests add no other
+      // IPv6 address with 0xffff in those two bytes.
       size_t at = a.ip.size() == 16 ? 12 : 0;
       bool v4 = a.ip.size() == 4 || (a.ip.size() == 16 && a.ip[10] == 0xff && a.ip[11] == 0xff);
       if (!v4) continue;
