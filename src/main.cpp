@@ -4,7 +4,7 @@
 #include <cstdio>
 #include <string>
 
-#include "platform/flags/flags.h"
+#include "platform/flags/flag_set.h"
 #include "platform/http/server.h"
 #include "platform/log/log.h"
 #include "platform/log/stdio_mode.h"
