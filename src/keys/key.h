@@ -28,4 +28,8 @@ class Key {
 // through the keyboard chosen at build time. It cannot fail.
 std::pair<std::unique_ptr<Key>, Error> NewKey();
 
+// NewKey with a keyboard taps through `keyboard` (not owned; it must outlive
+// the Key) instead, e.g. a recorder in tests.
+std::pair<std::unique_ptr<Key>, Error> NewKey(Keyboard& keyboard);
+
 }  // namespace tavrelin::keys

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <utility>
 #include <vector>
 
 #include "keys/keyboard.h"
@@ -14,6 +15,12 @@ namespace tavrelin::keys {
 // A key code: below 0xFFF a scan code (PC set 1); from 0xFFF up a Windows
 // virtual-key code plus 0xFFF.
 using KeyCode = int64_t;
+
+// KeyEventFor returns the keybd_event arguments that send `code` down (or up,
+// with `keyUp`). A code below 0xFFF goes as scan code s: bVk s, bScan s + 0x80,
+// flags 0x8 (0xA up). Otherwise as virtual key k = code - 0xFFF: bVk k, bScan
+// the low 8 bits of k + 0x80, flags 0x0 (0x2 up). dwExtraInfo is always 0.
+KeyEvent KeyEventFor(KeyCode code, bool keyUp);
 
 class KeySequence {
  public:

@@ -1,0 +1,53 @@
+// TraceKeyboard: every event becomes one line on standard error, so that a
+// test can see what a key command would have sent to the system.
+#include <cstdint>
+#include <string>
+
+#include "keys/keyboard_backends.h"
+#include "keys/stderr_output.h"
+
+namespace tavrelin::keys {
+namespace {
+
+// AppendHex appends "0x" and `value` in upper-case hexadecimal digits, no
+// leading zeros ("0x0" for zero).
+void AppendHex(std::string& out, uint32_t value) {
+  char digits[8];
+  int n = 0;
+  do {
+    digits[n++] = "0123456789ABCDEF"[value & 0xF];
+    value >>= 4;
+  } while (value != 0);
+  out += "0x";
+  while (n > 0) out += digits[--n];
+}
+
+class Trace final : public Keyboard {
+ public:
+  Error Send(const KeyEvent& event) override {
+    WriteToStandardError(FormatTraceLine(event));
+    return Error();
+  }
+};
+
+}  // namespace
+
+std::string FormatTraceLine(const KeyEvent& event) {
+  std::string line = "keybd_event(";
+  AppendHex(line, event.vk);
+  line += ", ";
+  AppendHex(line, event.scan);
+  line += ", ";
+  AppendHex(line, event.flags);
+  line += ", ";
+  line += std::to_string(static_cast<unsigned long long>(event.extra));
+  line += ")\n";
+  return line;
+}
+
+Keyboard& TraceKeyboard() {
+  static Trace keyboard;
+  return keyboard;
+}
+
+}  // namespace tavrelin::keys
