@@ -3,6 +3,7 @@
 #include "platform/json/decode.h"
 
 #include <string>
+#include <vector>
 
 #include <gtest/gtest.h>
 
