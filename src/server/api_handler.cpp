@@ -1,0 +1,63 @@
+// App::apiHandler, the key command endpoint: checks the content type, reads
+// the body's first JSON value, then, holding keyMu, applies it to the shared
+// Key and presses it.
+#include <array>
+#include <mutex>
+#include <optional>
+#include <string>
+
+#include "platform/http/handler.h"
+#include "platform/json/decode.h"
+#include "platform/json/read.h"
+#include "server/app.h"
+
+namespace tavrelin::server {
+namespace {
+
+constexpr uint64_t kMaxKeyCommandBytes = 1048576;
+constexpr char kWrongType[] = "Bad Request. Wrong Type provided for field ";
+
+}  // namespace
+
+void App::apiHandler(http::ResponseWriter& w, http::Request& r) {
+  if (r.header.Get("Content-Type") != "application/json") {
+    http::ErrorResponse(w, "Content Type is not application/json", 415);
+    return;
+  }
+
+  // The body is read before keyMu is taken, so a slow client holds up no
+  // other key command.
+  http::MaxBytesBody body(w, r.body, kMaxKeyCommandBytes);
+  std::string value;
+  if (Error err = json::ReadFirstValue(body, &value)) {
+    http::ErrorResponse(w, "Bad Request " + err.text(), 400);
+    return;
+  }
+
+  std::optional<std::string> failure;
+  {
+    std::lock_guard<std::mutex> lock(keyMu);
+    bool wasNull = false;
+    const std::array<json::StringField, 1> fields{{{"key", &key->Name}}};
+    json::DecodeError decodeErr = json::DecodeStrict(value, fields, &wasNull);
+    if (wasNull) {
+      // A bare null names no key command at all. It is refused like a value
+      // of the wrong type, and the shared Key, with its name, stays as it was.
+      failure = kWrongType;
+    } else if (decodeErr) {
+      failure = decodeErr.kind == json::DecodeError::Kind::kTypeMismatch
+                    ? std::string(kWrongType) + decodeErr.field_path
+                    : "Bad Request " + decodeErr.text;
+    } else if (Error pressErr = key->Press()) {
+      failure = pressErr.text();
+    }
+  }
+  if (failure) {
+    http::ErrorResponse(w, *failure, 400);
+    return;
+  }
+  w.WriteHeader(200);
+  w.Write("");
+}
+
+}  // namespace tavrelin::server

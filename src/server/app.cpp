@@ -1,0 +1,45 @@
+// NewApp and setupRouter: the App's construction and its route table.
+#include "server/app.h"
+
+#include <utility>
+
+#include "utils/middlewares.h"
+
+namespace tavrelin::server {
+
+std::shared_ptr<http::Router> App::setupRouter() {
+  auto router = std::make_shared<http::Router>();
+  router->Handle("/", [this](http::ResponseWriter& w, http::Request& r) { homeHandler(w, r); });
+  router->Handle("/api", [this](http::ResponseWriter& w, http::Request& r) { apiHandler(w, r); });
+  router->Handle("/static/",
+                 [this](http::ResponseWriter& w, http::Request& r) { staticFileHandler(w, r); });
+  return router;
+}
+
+std::pair<std::unique_ptr<App>, Error> NewApp(std::string staticPath, bool debugMode) {
+  auto app = std::make_unique<App>();
+
+  std::shared_ptr<http::Router> router = app->setupRouter();
+  http::Handler handler = [router](http::ResponseWriter& w, http::Request& r) {
+    router->Serve(w, r);
+  };
+  // Each middleware wraps the handler built so far, so the last one listed
+  // is the outermost: a request meets the logging first.
+  for (http::Middleware middleware :
+       {http::Middleware(utils::CspMiddleware), http::Middleware(utils::LoggingMiddleware)}) {
+    handler = middleware(std::move(handler));
+  }
+  app->Mux = std::move(handler);
+
+  app->debugMode = debugMode;
+  app->staticPath = std::move(staticPath);
+
+  auto [key, keyErr] = keys::NewKey();
+  if (keyErr) return {nullptr, keyErr};
+  app->key = std::move(key);
+
+  if (Error err = app->initTemplates()) return {nullptr, err};
+  return {std::move(app), Error()};
+}
+
+}  // namespace tavrelin::server
