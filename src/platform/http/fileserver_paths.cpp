@@ -1,0 +1,198 @@
+// Path handling of the file responder (see fileserver.h): the ".." check,
+// splitting, the valid-local-name check, lexical joining and the escaping of
+// names in listings.
+#include <vector>
+
+#include "platform/http/fileserver.h"
+#include "platform/http/fileserver_os.h"
+#include "platform/http/path.h"
+
+namespace tavrelin::http {
+namespace {
+
+bool IsSep(char c) { return c == '/' || c == '\\'; }
+
+char Upper(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; }
+
+bool EqualFold(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  for (size_t i = 0; i < a.size(); ++i) {
+    if (Upper(a[i]) != Upper(b[i])) return false;
+  }
+  return true;
+}
+
+// IsReservedBase: a device name that Windows opens in place of a file.
+bool IsReservedBase(std::string_view base) {
+  for (std::string_view dev : {"CON", "PRN", "AUX", "NUL", "CONIN$", "CONOUT$"}) {
+    if (EqualFold(base, dev)) return true;
+  }
+  if (base.size() >= 4 &&
+      (EqualFold(base.substr(0, 3), "COM") || EqualFold(base.substr(0, 3), "LPT"))) {
+    std::string_view num = base.substr(3);
+    if (num.size() == 1 && num[0] >= '1' && num[0] <= '9') return true;
+    // Superscript one, two and three count as digits too.
+    if (num == "\xc2\xb9" || num == "\xc2\xb2" || num == "\xc2\xb3") return true;
+  }
+  return false;
+}
+
+// IsReservedElement: the device name rule for one path element; what follows
+// the first dot is an extension, and trailing spaces are ignored.
+bool IsReservedElement(std::string_view elem) {
+  std::string_view base = elem.substr(0, elem.find('.'));
+  while (!base.empty() && base.back() == ' ') base.remove_suffix(1);
+  return IsReservedBase(base);
+}
+
+bool ShouldEscapeInPath(unsigned char c) {
+  if ((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9')) return false;
+  switch (c) {
+    case '-':
+    case '_':
+    case '.':
+    case '~':
+    case '$':
+    case '&':
+    case '+':
+    case ',':
+    case '/':
+    case ':':
+    case ';':
+    case '=':
+    case '@':
+      return false;
+    default:
+      return true;  // including '?', '#', '%', space and every byte >= 0x80
+  }
+}
+
+}  // namespace
+
+bool ContainsDotDot(std::string_view url_path) {
+  if (url_path.find("..") == std::string_view::npos) return false;
+  size_t i = 0;
+  while (i < url_path.size()) {
+    size_t j = i;
+    while (j < url_path.size() && !IsSep(url_path[j])) ++j;
+    if (url_path.substr(i, j - i) == "..") return true;
+    i = j + 1;
+  }
+  return false;
+}
+
+void SplitFileName(std::string_view name, std::string* dir, std::string* file) {
+  size_t vol = fs::VolumeName(name).size();
+  size_t i = name.size();
+  while (i > vol && !IsSep(name[i - 1])) --i;
+  *dir = std::string(name.substr(0, i));
+  *file = std::string(name.substr(i));
+}
+
+bool IsValidLocalName(std::string_view rel) {
+  for (char c : rel) {
+    if (c == ':' || c == '\\' || c == '\0') return false;
+  }
+  size_t i = 0;
+  while (i <= rel.size()) {
+    size_t j = rel.find('/', i);
+    if (j == std::string_view::npos) j = rel.size();
+    if (IsReservedElement(rel.substr(i, j - i))) return false;
+    i = j + 1;
+  }
+  return true;
+}
+
+std::string JoinPath(std::string_view dir, std::string_view rel) {
+  std::string joined(dir);
+  if (!joined.empty() && !rel.empty()) joined.push_back('/');
+  joined.append(rel);
+  if (joined.empty()) return ".";
+
+  std::string_view vol = fs::VolumeName(joined);
+  std::string_view rest = std::string_view(joined).substr(vol.size());
+  bool rooted = !rest.empty() && IsSep(rest.front());
+  std::vector<std::string_view> parts;
+  size_t i = 0;
+  while (i <= rest.size()) {
+    size_t j = i;
+    while (j < rest.size() && !IsSep(rest[j])) ++j;
+    std::string_view elem = rest.substr(i, j - i);
+    if (elem.empty() || elem == ".") {
+      // dropped
+    } else if (elem == "..") {
+      if (!parts.empty() && parts.back() != "..") {
+        parts.pop_back();
+      } else if (!rooted) {
+        parts.push_back(elem);
+      }
+    } else {
+      parts.push_back(elem);
+    }
+    i = j + 1;
+  }
+  std::string out(vol);
+  if (rooted) out.push_back(fs::kSeparator);
+  for (size_t k = 0; k < parts.size(); ++k) {
+    if (k > 0) out.push_back(fs::kSeparator);
+    out.append(parts[k]);
+  }
+  if (out.size() == vol.size()) out.push_back('.');
+  return out;
+}
+
+bool LocalPath(std::string_view dir, std::string_view element, std::string* out) {
+  std::string rel = CleanPath("/" + std::string(element)).substr(1);
+  if (rel.empty()) rel = ".";
+  if (!IsValidLocalName(rel)) return false;
+  *out = JoinPath(dir.empty() ? "." : dir, rel);
+  return true;
+}
+
+std::string HrefForName(std::string_view name) {
+  if (name == "*") return "*";
+  static constexpr char kHex[] = "0123456789ABCDEF";
+  std::string out;
+  std::string_view first = name.substr(0, name.find('/'));
+  if (first.find(':') != std::string_view::npos) out = "./";
+  for (char ch : name) {
+    auto c = static_cast<unsigned char>(ch);
+    if (ShouldEscapeInPath(c)) {
+      out.push_back('%');
+      out.push_back(kHex[c >> 4]);
+      out.push_back(kHex[c & 15]);
+    } else {
+      out.push_back(ch);
+    }
+  }
+  return out;
+}
+
+std::string HtmlEscape(std::string_view s) {
+  std::string out;
+  out.reserve(s.size());
+  for (char c : s) {
+    switch (c) {
+      case '&':
+        out += "&amp;";
+        break;
+      case '<':
+        out += "&lt;";
+        break;
+      case '>':
+        out += "&gt;";
+        break;
+      case '"':
+        out += "&#34;";
+        break;
+      case '\'':
+        out += "&#39;";
+        break;
+      default:
+        out.push_back(c);
+    }
+  }
+  return out;
+}
+
+}  // namespace tavrelin::http

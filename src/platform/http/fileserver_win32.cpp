@@ -1,0 +1,181 @@
+// The file responder's operating-system side on Windows (see
+// fileserver_os.h). Paths are UTF-8 and are converted to UTF-16 for the
+// system; a file is handed out as a C runtime descriptor in binary mode.
+#include <fcntl.h>
+#include <io.h>
+#include <windows.h>
+
+#include <string>
+
+#include "platform/http/fileserver_os.h"
+
+namespace tavrelin::http::fs {
+namespace {
+
+bool IsSep(char c) { return c == '/' || c == '\\'; }
+
+std::wstring Wide(const std::string& s) {
+  if (s.empty()) return std::wstring();
+  int n = MultiByteToWideChar(CP_UTF8, 0, s.data(), static_cast<int>(s.size()), nullptr, 0);
+  std::wstring out(static_cast<size_t>(n), L'\0');
+  MultiByteToWideChar(CP_UTF8, 0, s.data(), static_cast<int>(s.size()), out.data(), n);
+  return out;
+}
+
+std::string Utf8(const wchar_t* w) {
+  int len = static_cast<int>(wcslen(w));
+  if (len == 0) return "";
+  int n = WideCharToMultiByte(CP_UTF8, 0, w, len, nullptr, 0, nullptr, nullptr);
+  std::string out(static_cast<size_t>(n), '\0');
+  WideCharToMultiByte(CP_UTF8, 0, w, len, out.data(), n, nullptr, nullptr);
+  return out;
+}
+
+std::string MessageText(DWORD code) {
+  char* buf = nullptr;
+  DWORD n = FormatMessageA(
+      FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
+      nullptr, code, 0, reinterpret_cast<char*>(&buf), 0, nullptr);
+  std::string text =
+      n > 0 && buf != nullptr ? std::string(buf, n) : "error " + std::to_string(code);
+  if (buf != nullptr) LocalFree(buf);
+  while (!text.empty() && (text.back() == '\n' || text.back() == '\r' || text.back() == '.')) {
+    text.pop_back();
+  }
+  return text;
+}
+
+OsError FromCode(DWORD code, const char* op, const std::string& path) {
+  OsError err;
+  err.text = std::string(op) + " " + path + ": " + MessageText(code);
+  switch (code) {
+    case ERROR_FILE_NOT_FOUND:
+    case ERROR_PATH_NOT_FOUND:
+    case ERROR_BAD_NETPATH:
+      err.kind = OsErrorKind::kNotExist;
+      break;
+    case ERROR_ACCESS_DENIED:
+      err.kind = OsErrorKind::kPermission;
+      break;
+    default:
+      err.kind = OsErrorKind::kOther;
+  }
+  return err;
+}
+
+int64_t UnixSeconds(const FILETIME& ft) {
+  uint64_t ticks = (static_cast<uint64_t>(ft.dwHighDateTime) << 32) | ft.dwLowDateTime;
+  return static_cast<int64_t>(ticks / 10000000ULL) - 11644473600LL;
+}
+
+}  // namespace
+
+const char kSeparator = '\\';
+
+std::string_view VolumeName(std::string_view path) {
+  if (path.size() >= 2 && path[1] == ':' &&
+      ((path[0] >= 'a' && path[0] <= 'z') || (path[0] >= 'A' && path[0] <= 'Z'))) {
+    return path.substr(0, 2);
+  }
+  // A share: two separators, a host, a separator and a share name.
+  if (path.size() >= 5 && IsSep(path[0]) && IsSep(path[1]) && !IsSep(path[2]) && path[2] != '.' &&
+      path[2] != '?') {
+    size_t i = 3;
+    while (i < path.size() && !IsSep(path[i])) ++i;
+    if (i + 1 < path.size() && !IsSep(path[i + 1])) {
+      size_t j = i + 1;
+      while (j < path.size() && !IsSep(path[j])) ++j;
+      return path.substr(0, j);
+    }
+  }
+  return {};
+}
+
+void Entry::Close() {
+  if (fd >= 0) _close(fd);
+  fd = -1;
+  if (dir_handle != 0) CloseHandle(reinterpret_cast<HANDLE>(dir_handle));
+  dir_handle = 0;
+}
+
+OsError Open(const std::string& path, Entry* out) {
+  if (path.find('\0') != std::string::npos) return FromCode(ERROR_INVALID_NAME, "open", path);
+  std::wstring wpath = Wide(path);
+  HANDLE h = CreateFileW(wpath.c_str(), GENERIC_READ,
+                         FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                         OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+  if (h == INVALID_HANDLE_VALUE) return FromCode(GetLastError(), "open", path);
+  BY_HANDLE_FILE_INFORMATION info;
+  if (!GetFileInformationByHandle(h, &info)) {
+    DWORD code = GetLastError();
+    CloseHandle(h);
+    return FromCode(code, "stat", path);
+  }
+  out->Close();
+  out->path = path;
+  out->is_dir = (info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
+  out->has_mtime =
+      info.ftLastWriteTime.dwHighDateTime != 0 || info.ftLastWriteTime.dwLowDateTime != 0;
+  out->mtime_sec = out->has_mtime ? UnixSeconds(info.ftLastWriteTime) : 0;
+  if (out->is_dir) {
+    out->size = 0;
+    out->dir_handle = reinterpret_cast<intptr_t>(h);
+    return OsError();
+  }
+  out->size =
+      static_cast<int64_t>((static_cast<uint64_t>(info.nFileSizeHigh) << 32) | info.nFileSizeLow);
+  int fd = _open_osfhandle(reinterpret_cast<intptr_t>(h), _O_RDONLY | _O_BINARY);
+  if (fd < 0) {
+    CloseHandle(h);
+    return FromCode(ERROR_TOO_MANY_OPEN_FILES, "open", path);
+  }
+  out->fd = fd;
+  return OsError();
+}
+
+bool Stat(const std::string& path, bool* is_dir) {
+  if (path.find('\0') != std::string::npos) return false;
+  WIN32_FILE_ATTRIBUTE_DATA data;
+  if (!GetFileAttributesExW(Wide(path).c_str(), GetFileExInfoStandard, &data)) return false;
+  *is_dir = (data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
+  return true;
+}
+
+OsError ReadDir(const Entry& dir, std::vector<DirEntry>* out) {
+  std::string pattern = dir.path;
+  if (pattern.empty() || !IsSep(pattern.back())) pattern.push_back('\\');
+  pattern.push_back('*');
+  WIN32_FIND_DATAW data;
+  HANDLE h = FindFirstFileW(Wide(pattern).c_str(), &data);
+  if (h == INVALID_HANDLE_VALUE) {
+    DWORD code = GetLastError();
+    if (code == ERROR_FILE_NOT_FOUND) return OsError();
+    return FromCode(code, "readdir", dir.path);
+  }
+  OsError err;
+  do {
+    std::string name = Utf8(data.cFileName);
+    if (name == "." || name == "..") continue;
+    bool link = (data.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0 &&
+                data.dwReserved0 == IO_REPARSE_TAG_SYMLINK;
+    out->push_back({name, !link && (data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0});
+  } while (FindNextFileW(h, &data));
+  DWORD code = GetLastError();
+  if (code != ERROR_NO_MORE_FILES) err = FromCode(code, "readdir", dir.path);
+  FindClose(h);
+  return err;
+}
+
+size_t ReadSome(const Entry& file, char* buf, size_t cap) {
+  size_t got = 0;
+  while (got < cap) {
+    int n = _read(file.fd, buf + got, static_cast<unsigned>(cap - got));
+    if (n <= 0) break;
+    got += static_cast<size_t>(n);
+  }
+  return got;
+}
+
+bool SeekStart(const Entry& file) { return _lseeki64(file.fd, 0, SEEK_SET) == 0; }
+
+}  // namespace tavrelin::http::fs

@@ -1,0 +1,203 @@
+// The type table (see mime_types.h): built-in entries, the registration
+// rules and the mime.types text format. System sources live in
+// mime_types_linux.cpp and mime_types_win32.cpp.
+#include "platform/http/mime_types.h"
+
+#include <algorithm>
+#include <map>
+#include <mutex>
+#include <utility>
+
+namespace tavrelin::http {
+namespace {
+
+constexpr std::pair<std::string_view, std::string_view> kBuiltin[] = {
+    {".avif", "image/avif"},
+    {".css", "text/css; charset=utf-8"},
+    {".gif", "image/gif"},
+    {".htm", "text/html; charset=utf-8"},
+    {".html", "text/html; charset=utf-8"},
+    {".jpeg", "image/jpeg"},
+    {".jpg", "image/jpeg"},
+    {".js", "text/javascript; charset=utf-8"},
+    {".json", "application/json"},
+    {".mjs", "text/javascript; charset=utf-8"},
+    {".pdf", "application/pdf"},
+    {".png", "image/png"},
+    {".svg", "image/svg+xml"},
+    {".wasm", "application/wasm"},
+    {".webp", "image/webp"},
+    {".xml", "text/xml; charset=utf-8"},
+};
+
+std::string Lower(std::string_view s) {
+  std::string out(s);
+  for (char& c : out) {
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+  }
+  return out;
+}
+
+// IsTokenChar: a token character of MIME (no controls, space or tspecials).
+bool IsTokenChar(char c) {
+  auto u = static_cast<unsigned char>(c);
+  if (u <= 0x20 || u >= 0x7f) return false;
+  return std::string_view("()<>@,;:\\\"/[]?=").find(c) == std::string_view::npos;
+}
+
+size_t TokenLength(std::string_view s) {
+  size_t n = 0;
+  while (n < s.size() && IsTokenChar(s[n])) ++n;
+  return n;
+}
+
+bool IsSpace(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
+
+std::string_view TrimLeft(std::string_view s) {
+  while (!s.empty() && IsSpace(s.front())) s.remove_prefix(1);
+  return s;
+}
+
+std::string_view Trim(std::string_view s) {
+  s = TrimLeft(s);
+  while (!s.empty() && IsSpace(s.back())) s.remove_suffix(1);
+  return s;
+}
+
+// QuotedString reads a quoted string at the start of `s` into `out` and
+// returns the length it took, or 0 when there is none.
+size_t QuotedString(std::string_view s, std::string* out) {
+  if (s.empty() || s[0] != '"') return 0;
+  std::string v;
+  for (size_t i = 1; i < s.size(); ++i) {
+    char c = s[i];
+    if (c == '"') {
+      *out = std::move(v);
+      return i + 1;
+    }
+    if (c == '\\') {
+      if (++i == s.size()) return 0;
+      c = s[i];
+    }
+    v.push_back(c);
+  }
+  return 0;
+}
+
+std::string FormatParamValue(const std::string& v) {
+  if (!v.empty() && TokenLength(v) == v.size()) return v;
+  std::string out = "\"";
+  for (char c : v) {
+    if (c == '"' || c == '\\') out.push_back('\\');
+    out.push_back(c);
+  }
+  out.push_back('"');
+  return out;
+}
+
+}  // namespace
+
+bool ValidMediaType(std::string_view v, std::string* formatted) {
+  size_t semi = v.find(';');
+  std::string_view base = Trim(v.substr(0, semi));
+  size_t t = TokenLength(base);
+  if (t == 0 || t >= base.size() || base[t] != '/') return false;
+  size_t sub = TokenLength(base.substr(t + 1));
+  if (sub == 0 || t + 1 + sub != base.size()) return false;
+
+  std::map<std::string, std::string> params;
+  std::string_view rest = semi == std::string_view::npos ? "" : v.substr(semi);
+  while (true) {
+    rest = TrimLeft(rest);
+    if (rest.empty()) break;
+    if (rest[0] != ';') return false;
+    rest = TrimLeft(rest.substr(1));
+    if (rest.empty()) break;  // a trailing ";" is tolerated
+    size_t k = TokenLength(rest);
+    if (k == 0) return false;
+    std::string key = Lower(rest.substr(0, k));
+    rest = TrimLeft(rest.substr(k));
+    if (rest.empty() || rest[0] != '=') return false;
+    rest = TrimLeft(rest.substr(1));
+    std::string value;
+    size_t n = TokenLength(rest);
+    if (n > 0) {
+      value = std::string(rest.substr(0, n));
+    } else {
+      n = QuotedString(rest, &value);
+      if (n == 0) return false;
+    }
+    rest = rest.substr(n);
+    if (!params.emplace(std::move(key), std::move(value)).second) return false;
+  }
+  if (formatted == nullptr) return true;
+
+  std::string lower_base = Lower(base);
+  if (lower_base.rfind("text/", 0) != 0 || params.count("charset") != 0) {
+    *formatted = std::string(Trim(v));
+    return true;
+  }
+  params["charset"] = "utf-8";
+  std::string out = lower_base;
+  for (const auto& [key, value] : params) out += "; " + key + "=" + FormatParamValue(value);
+  *formatted = std::move(out);
+  return true;
+}
+
+TypeTable::TypeTable() {
+  for (const auto& [ext, type] : kBuiltin) {
+    exact_.emplace(ext, type);
+    lower_.emplace(ext, type);
+  }
+}
+
+bool TypeTable::Register(std::string_view ext, std::string_view type) {
+  if (ext.size() < 2 || ext[0] != '.') return false;
+  if (ext == ".js" && (type == "text/plain" || type == "text/plain; charset=utf-8")) return false;
+  std::string formatted;
+  if (!ValidMediaType(type, &formatted)) return false;
+  exact_[std::string(ext)] = formatted;
+  lower_[Lower(ext)] = std::move(formatted);
+  return true;
+}
+
+std::string TypeTable::Lookup(std::string_view ext) const {
+  if (auto it = exact_.find(std::string(ext)); it != exact_.end()) return it->second;
+  if (auto it = lower_.find(Lower(ext)); it != lower_.end()) return it->second;
+  return "";
+}
+
+void LoadMimeTypesText(std::string_view text, TypeTable* table) {
+  while (!text.empty()) {
+    size_t nl = text.find('\n');
+    std::string_view line = text.substr(0, nl);
+    text = nl == std::string_view::npos ? "" : text.substr(nl + 1);
+    if (size_t hash = line.find('#'); hash != std::string_view::npos) line = line.substr(0, hash);
+    std::string_view type;
+    while (true) {
+      line = TrimLeft(line);
+      if (line.empty()) break;
+      size_t end = 0;
+      while (end < line.size() && !IsSpace(line[end])) ++end;
+      std::string_view field = line.substr(0, end);
+      line = line.substr(end);
+      if (type.empty()) {
+        type = field;
+      } else {
+        table->Register("." + std::string(field), type);
+      }
+    }
+  }
+}
+
+std::string TypeByExtension(std::string_view ext) {
+  // The table is filled once; callers that arrive meanwhile wait for it.
+  static const TypeTable* const table = [] {
+    auto* t = new TypeTable();
+    CompleteFromSystem(t);
+    return t;
+  }();
+  return table->Lookup(ext);
+}
+
+}  // namespace tavrelin::http

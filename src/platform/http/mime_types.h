@@ -1,0 +1,53 @@
+// The type table: file-name extension (".css") to content type. It starts
+// with built-in entries and is completed once, at first use, from the
+// system's own registrations (the registry on Windows, mime.types files
+// elsewhere); later lookups only read it.
+#pragma once
+
+#include <string>
+#include <string_view>
+#include <unordered_map>
+
+namespace tavrelin::http {
+
+// TypeByExtension returns the content type registered for `ext` (with its
+// leading dot), looked up as written and then in lower case; "" if none.
+std::string TypeByExtension(std::string_view ext);
+
+// TypeTable is one instance of the table; the process-wide one sits behind
+// TypeByExtension. Exposed so that the completion rules can be tested.
+class TypeTable {
+ public:
+  // A table holding the built-in entries only.
+  TypeTable();
+
+  // Register sets the type of `ext` by the rules every system source
+  // follows: `type` must be a valid media type, a "text/" type without a
+  // charset gets "; charset=utf-8", and ".js" registered as plain text is
+  // ignored. Returns whether the entry was taken.
+  bool Register(std::string_view ext, std::string_view type);
+
+  // Lookup is TypeByExtension on this table.
+  std::string Lookup(std::string_view ext) const;
+
+ private:
+  std::unordered_map<std::string, std::string> exact_;
+  std::unordered_map<std::string, std::string> lower_;
+};
+
+// LoadMimeTypesText registers every entry of a text in the mime.types
+// format: per line a media type followed by extensions without dots,
+// separated by white space; "#" starts a comment.
+void LoadMimeTypesText(std::string_view text, TypeTable* table);
+
+// CompleteFromSystem adds the system's registrations to `table` (one file per
+// platform: mime_types_linux.cpp, mime_types_win32.cpp).
+void CompleteFromSystem(TypeTable* table);
+
+// ValidMediaType tells whether `v` is "type/subtype" with optional
+// "; name=value" parameters (value a token or a quoted string). When it is,
+// `formatted` (if given) receives it with a "text/" type's missing charset
+// added as "utf-8".
+bool ValidMediaType(std::string_view v, std::string* formatted);
+
+}  // namespace tavrelin::http
