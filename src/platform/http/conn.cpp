@@ -1,0 +1,151 @@
+// Conn (see conn.h).
+#include "platform/http/conn.h"
+
+#include <cstring>
+#include <exception>
+#include <string>
+
+#include <boost/beast/http/error.hpp>
+
+#include "platform/http/body_reader.h"
+#include "platform/http/request_target.h"
+#include "platform/http/response_writer.h"
+#include "platform/log/log.h"
+
+namespace tavrelin::http {
+
+namespace beast = boost::beast;
+
+namespace {
+
+constexpr size_t kReadSize = 4096;
+
+// ServeOptionsStar answers "OPTIONS *" for the server as a whole.
+void ServeOptionsStar(ResponseWriter& w, Request&) {
+  w.header().Set("Content-Length", "0");
+  w.WriteHeader(200);
+}
+
+}  // namespace
+
+Conn::Next Conn::Serve() {
+  if (!buf_) buf_ = std::make_unique<beast::flat_buffer>();
+  boost::system::error_code ec;
+  size_t n = sock_.read_some(buf_->prepare(kReadSize), ec);
+  if (ec || n == 0) return Next::kClose;
+  buf_->commit(n);
+  for (;;) {
+    switch (ScanHead()) {
+      case HeadState::kPartial:
+        return Next::kWait;
+      case HeadState::kTooLarge:
+        WriteServerError(sock_, 431, "431 Request Header Fields Too Large");
+        return Next::kLinger;
+      case HeadState::kComplete:
+        break;
+    }
+    scanned_ = 0;
+    if (Next next = ServeOne(); next != Next::kWait) {
+      // Requests still on their way would turn the close into a reset.
+      boost::system::error_code ec;
+      if (next == Next::kClose && (buf_->size() > 0 || sock_.available(ec) > 0)) {
+        return Next::kLinger;
+      }
+      return next;
+    }
+    if (buf_->size() == 0) {
+      buf_.reset();
+      return Next::kWait;
+    }
+  }
+}
+
+Conn::HeadState Conn::ScanHead() {
+  const char* p = static_cast<const char*>(buf_->data().data());
+  size_t size = buf_->size();
+  // Resume a little before the end of the last scan: the "\r\n\r\n" may
+  // straddle two reads.
+  size_t i = scanned_ > 3 ? scanned_ - 3 : 0;
+  for (; i < size; ++i) {
+    if (p[i] != '\n') continue;
+    // A head ends with an empty line; a bare LF is left to the parser, which
+    // rejects it.
+    if (i == 0 || p[i - 1] != '\r') return HeadState::kComplete;
+    if (i >= 3 && p[i - 2] == '\n' && p[i - 3] == '\r') {
+      return i + 1 > kMaxHead ? HeadState::kTooLarge : HeadState::kComplete;
+    }
+  }
+  scanned_ = size;
+  return size > kMaxHead ? HeadState::kTooLarge : HeadState::kPartial;
+}
+
+Conn::Next Conn::ServeOne() {
+  RequestParser parser;
+  parser.header_limit(static_cast<uint32_t>(kMaxHead));
+  parser.body_limit(boost::none);
+  boost::system::error_code ec;
+  size_t used = parser.put(buf_->data(), ec);
+  if (ec == beast::http::error::header_limit) {
+    WriteServerError(sock_, 431, "431 Request Header Fields Too Large");
+    return Next::kLinger;
+  }
+  if (ec || !parser.is_header_done()) {
+    WriteServerError(sock_, 400, "400 Bad Request");
+    return Next::kLinger;
+  }
+  buf_->consume(used);
+
+  auto& msg = parser.get();
+  Request req;
+  req.method = std::string(msg.method_string());
+  req.target = std::string(msg.target());
+  req.proto_major = static_cast<int>(msg.version() / 10);
+  req.proto_minor = static_cast<int>(msg.version() % 10);
+  if (req.proto_major != 1) {
+    WriteServerError(sock_, 505, "505 HTTP Version Not Supported: unsupported protocol version");
+    return Next::kLinger;
+  }
+  for (const auto& f : msg) req.header.Add(f.name_string(), f.value());
+  if (!SplitTarget(&req)) {
+    WriteServerError(sock_, 400, "400 Bad Request");
+    return Next::kLinger;
+  }
+  if (req.header.Has("Transfer-Encoding")) {
+    // Only "chunked" is spoken, and never beside a Content-Length: two
+    // framings would let a proxy and this server disagree on where the body
+    // ends.
+    const auto& te = req.header.Values("Transfer-Encoding");
+    if (req.header.Has("Content-Length")) {
+      WriteServerError(sock_, 400, "400 Bad Request");
+      return Next::kLinger;
+    }
+    if (te.size() != 1 || !HasToken(te[0], "chunked") || te[0].find(',') != std::string::npos) {
+      WriteServerError(sock_, 501, "Unsupported transfer encoding");
+      return Next::kLinger;
+    }
+  }
+  req.remote_addr = FormatPeer(peer_);
+
+  bool expect_continue =
+      req.ProtoAtLeast(1, 1) && HasToken(req.header.Get("Expect"), "100-continue");
+  BodyReader body(sock_, *buf_, parser, expect_continue);
+  req.body = &body;
+  ConnWriter w(sock_, req, body);
+  try {
+    if (req.method == "OPTIONS" && req.target == "*") {
+      ServeOptionsStar(w, req);
+    } else {
+      handler_(w, req);
+    }
+  } catch (const std::exception& e) {
+    log::Print("http: panic serving " + req.remote_addr + ": " + e.what());
+    return Next::kLinger;
+  } catch (...) {
+    log::Print("http: panic serving " + req.remote_addr);
+    return Next::kLinger;
+  }
+  if (w.Finish()) return Next::kWait;
+  return body.Clean() ? Next::kClose : Next::kLinger;
+}
+
+}  // namespace tavrelin::http

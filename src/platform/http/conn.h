@@ -1,0 +1,59 @@
+// Conn: one accepted connection. Between requests it holds only its socket;
+// the server waits for it to become readable and then runs Serve on a
+// worker, which reads what arrived and serves each complete request with
+// blocking I/O.
+#pragma once
+
+#include <cstddef>
+#include <memory>
+
+#include <boost/asio/ip/tcp.hpp>
+#include <boost/asio/steady_timer.hpp>
+#include <boost/beast/core/flat_buffer.hpp>
+
+#include "platform/http/handler.h"
+
+namespace tavrelin::http {
+
+class Conn {
+ public:
+  // kMaxHead is the largest request head served; a longer one gets 431.
+  static constexpr size_t kMaxHead = 1 << 20;
+
+  Conn(boost::asio::ip::tcp::socket sock, boost::asio::ip::tcp::endpoint peer,
+       const Handler& handler)
+      : sock_(std::move(sock)), peer_(peer), handler_(handler) {}
+
+  enum class Next { kWait, kClose, kLinger };
+  // Serve runs on a worker once the socket is readable. kWait: wait until it
+  // is readable again (a partial head is kept); kClose: the connection is
+  // done; kLinger: done, but the client may still be sending, so the server
+  // ends its own side first and closes a little later (closing with unread
+  // input would reset the connection and could destroy the answer in
+  // flight).
+  Next Serve();
+
+  boost::asio::ip::tcp::socket& socket() { return sock_; }
+
+  // Links of the server's list of live connections.
+  Conn* prev = nullptr;
+  Conn* next = nullptr;
+  // Linger is the server's timer for a lingering close.
+  std::unique_ptr<boost::asio::steady_timer> linger;
+
+ private:
+  // HeadState tells whether the buffer holds a whole request head.
+  enum class HeadState { kPartial, kComplete, kTooLarge };
+  HeadState ScanHead();
+  // ServeOne parses the head at the front of the buffer and serves it; it
+  // returns kWait when the connection can carry another request.
+  Next ServeOne();
+
+  boost::asio::ip::tcp::socket sock_;
+  boost::asio::ip::tcp::endpoint peer_;
+  const Handler& handler_;
+  std::unique_ptr<boost::beast::flat_buffer> buf_;  // null while idle
+  size_t scanned_ = 0;                              // bytes of the buffer known to hold no head end
+};
+
+}  // namespace tavrelin::http

@@ -1,0 +1,76 @@
+// ConnWriter: the response writer of one exchange on a connection. The
+// first 2048 body bytes are held back: an answer that ends within them gets
+// a Content-Length, a longer one is sent chunked (HTTP/1.1) or delimited by
+// closing the connection (HTTP/1.0). A missing Content-Type is sniffed from
+// the first bytes.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include <boost/asio/buffer.hpp>
+#include <boost/asio/ip/tcp.hpp>
+
+#include "platform/http/body_reader.h"
+#include "platform/http/handler.h"
+
+namespace tavrelin::http {
+
+class ConnWriter : public ResponseWriter {
+ public:
+  // kHoldBack is how many body bytes wait for the handler to end before the
+  // answer is committed to chunked framing.
+  static constexpr size_t kHoldBack = 2048;
+  // kDiscardLimit is how much unread request body the server reads and drops
+  // to keep the connection; a longer body closes it.
+  static constexpr uint64_t kDiscardLimit = 256 << 10;
+
+  ConnWriter(boost::asio::ip::tcp::socket& sock, const Request& req, BodyReader& body);
+
+  Header& header() override { return header_; }
+  void WriteHeader(int status) override;
+  Error Write(std::string_view data) override;
+  Error WriteFile(int fd, uint64_t offset, uint64_t length) override;
+  void CloseAfterReply() override { close_ = true; }
+  bool Written() const override { return wrote_header_; }
+
+  // Finish completes the answer once the handler has returned; it tells
+  // whether the connection can carry another request.
+  bool Finish();
+
+ private:
+  // Head builds the status line and headers and settles the framing;
+  // `more` is body data beyond the held-back bytes (for sniffing), `final`
+  // tells that the handler has ended.
+  std::string Head(std::string_view more, bool final);
+  // SendBody sends the held-back bytes and `data` with the answer's framing,
+  // after `head` (which may be empty).
+  Error SendBody(std::string_view head, std::string_view data, bool last);
+  Error Send(const boost::asio::const_buffer* bufs, size_t n);
+  bool BodyAllowed() const;
+
+  boost::asio::ip::tcp::socket& sock_;
+  const Request& req_;
+  BodyReader& body_;
+  Header header_;
+  Header sent_;
+  std::string held_;
+  std::optional<uint64_t> declared_;
+  uint64_t written_ = 0;
+  Error failed_;
+  int status_ = 0;
+  bool wrote_header_ = false;
+  bool head_sent_ = false;
+  bool chunked_ = false;
+  bool close_ = false;
+  bool is_head_;
+};
+
+// WriteServerError answers a request that never reached a handler:
+// "HTTP/1.1 <status> <text>", a plain-text type, "Connection: close" and
+// `body` (e.g. "400 Bad Request").
+void WriteServerError(boost::asio::ip::tcp::socket& sock, int status, std::string_view body);
+
+}  // namespace tavrelin::http

@@ -1,0 +1,295 @@
+// Server (see server.h): one event loop on the Serve thread accepts
+// connections and waits for idle ones to become readable; a worker pool runs
+// the requests.
+#include "platform/http/server.h"
+
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <mutex>
+
+#include <boost/asio/io_context.hpp>
+#include <boost/asio/ip/tcp.hpp>
+#include <boost/asio/ip/v6_only.hpp>
+#include <boost/asio/post.hpp>
+#include <boost/asio/steady_timer.hpp>
+
+#include "platform/http/conn.h"
+#include "platform/http/socket_os.h"
+#include "platform/http/worker_pool.h"
+#include "platform/log/log.h"
+
+namespace tavrelin::http {
+
+namespace asio = boost::asio;
+using asio::ip::tcp;
+
+namespace {
+
+// Reason words a bind failure the usual way ("address already in use").
+std::string Reason(const boost::system::error_code& ec) {
+  if (ec == asio::error::address_in_use) return "address already in use";
+  if (ec == asio::error::access_denied) return "permission denied";
+  if (ec == asio::error::address_family_not_supported) return "address family not supported";
+  return ec.message();
+}
+
+// kLingerTime is how long a connection that ends with unread input stays
+// half-closed, so that the client reads the answer before the reset.
+constexpr std::chrono::milliseconds kLingerTime(500);
+
+bool AllDigits(std::string_view s) {
+  return !s.empty() && s.find_first_not_of("0123456789") == std::string_view::npos;
+}
+
+}  // namespace
+
+struct Server::Impl {
+  Impl(std::string a, Handler h)
+      : addr(std::move(a)),
+        handler(std::move(h)),
+        acceptor(io),
+        pool([this](void* c) { Run(static_cast<Conn*>(c)); }) {}
+
+  Error Listen();
+  std::pair<uint16_t, Error> ResolvePort(const std::string& text);
+  void Accept();
+  void Wait(Conn* c);
+  void Run(Conn* c);
+  void Add(Conn* c);
+  void Drop(Conn* c);
+  void Linger(Conn* c);
+  void BeginStop();
+
+  std::string addr;
+  Handler handler;
+  asio::io_context io;
+  tcp::acceptor acceptor;
+  WorkerPool pool;
+  uint16_t port = 0;
+  std::chrono::milliseconds accept_delay{0};
+  std::unique_ptr<asio::steady_timer> accept_timer;
+
+  std::mutex mu;  // guards the list, the count and `stopping`
+  Conn* conns = nullptr;
+  size_t live = 0;
+  bool stopping = false;
+  std::unique_ptr<asio::executor_work_guard<asio::io_context::executor_type>> work;
+};
+
+std::pair<uint16_t, Error> Server::Impl::ResolvePort(const std::string& text) {
+  if (text.empty()) return {0, Error()};
+  if (AllDigits(text)) {
+    if (text.size() > 5 || std::stoul(text) > 65535) {
+      return {0, Error("listen tcp: address " + text + ": invalid port")};
+    }
+    return {static_cast<uint16_t>(std::stoul(text)), Error()};
+  }
+  boost::system::error_code ec;
+  tcp::resolver resolver(io);
+  auto results = resolver.resolve(tcp::v4(), "", text, tcp::resolver::passive, ec);
+  if (ec || results.empty()) {
+    return {0, Error("listen tcp: lookup tcp/" + text + ": unknown port")};
+  }
+  return {results.begin()->endpoint().port(), Error()};
+}
+
+Error Server::Impl::Listen() {
+  size_t colon = addr.rfind(':');
+  if (colon == std::string::npos || colon != 0) {
+    return Error("listen tcp " + addr + ": missing port in address");
+  }
+  auto [p, err] = ResolvePort(addr.substr(colon + 1));
+  if (err) return err;
+  std::string where = "listen tcp " + addr + ": ";
+  boost::system::error_code ec;
+  acceptor.open(tcp::v6(), ec);
+  bool v6 = !ec;
+  if (v6) {
+    acceptor.set_option(asio::ip::v6_only(false), ec);
+    if (ec) {
+      // No dual stack here: IPv4 serves everyone.
+      acceptor.close(ec);
+      v6 = false;
+    }
+  }
+  if (!v6) {
+    acceptor.open(tcp::v4(), ec);
+    if (ec) return Error(where + "socket: " + Reason(ec));
+  }
+  if (Error e = PrepareListenSocket(acceptor)) {
+    acceptor.close(ec);
+    return Error(where + e.text());
+  }
+  tcp::endpoint ep(v6 ? asio::ip::address(asio::ip::address_v6::any())
+                      : asio::ip::address(asio::ip::address_v4::any()),
+                   p);
+  acceptor.bind(ep, ec);
+  if (ec) {
+    boost::system::error_code ignored;
+    acceptor.close(ignored);
+    return Error(where + "bind: " + Reason(ec));
+  }
+  acceptor.listen(asio::socket_base::max_listen_connections, ec);
+  if (ec) {
+    boost::system::error_code ignored;
+    acceptor.close(ignored);
+    return Error(where + "listen: " + Reason(ec));
+  }
+  port = acceptor.local_endpoint(ec).port();
+  return Error();
+}
+
+void Server::Impl::Accept() {
+  acceptor.async_accept([this](boost::system::error_code ec, tcp::socket sock) {
+    if (ec == asio::error::operation_aborted || !acceptor.is_open()) return;
+    if (ec) {
+      // Out of descriptors or a similar passing shortage: wait a little
+      // and go on, as the connections in hand end.
+      accept_delay = accept_delay.count() == 0
+                         ? std::chrono::milliseconds(5)
+                         : std::min(accept_delay * 2, std::chrono::milliseconds(1000));
+      log::Print("http: Accept error: " + ec.message() + "; retrying in " +
+                 std::to_string(accept_delay.count()) + "ms");
+      accept_timer = std::make_unique<asio::steady_timer>(io, accept_delay);
+      accept_timer->async_wait([this](boost::system::error_code e) {
+        if (!e) Accept();
+      });
+      return;
+    }
+    accept_delay = std::chrono::milliseconds(0);
+    boost::system::error_code ignored;
+    tcp::endpoint peer = sock.remote_endpoint(ignored);
+    sock.set_option(tcp::no_delay(true), ignored);
+    sock.set_option(asio::socket_base::keep_alive(true), ignored);
+    auto* c = new Conn(std::move(sock), peer, handler);
+    Add(c);
+    Wait(c);
+    Accept();
+  });
+}
+
+void Server::Impl::Add(Conn* c) {
+  std::lock_guard<std::mutex> lock(mu);
+  c->next = conns;
+  if (conns) conns->prev = c;
+  conns = c;
+  ++live;
+  if (stopping) {
+    boost::system::error_code ignored;
+    c->socket().shutdown(tcp::socket::shutdown_both, ignored);
+  }
+}
+
+void Server::Impl::Wait(Conn* c) {
+  c->socket().async_wait(tcp::socket::wait_read, [this, c](boost::system::error_code ec) {
+    if (ec) {
+      Drop(c);
+      return;
+    }
+    pool.Submit(c);
+  });
+}
+
+void Server::Impl::Run(Conn* c) {
+  switch (c->Serve()) {
+    case Conn::Next::kWait:
+      Wait(c);
+      return;
+    case Conn::Next::kClose:
+      Drop(c);
+      return;
+    case Conn::Next::kLinger:
+      Linger(c);
+      return;
+  }
+}
+
+void Server::Impl::Linger(Conn* c) {
+  boost::system::error_code ignored;
+  c->socket().shutdown(tcp::socket::shutdown_send, ignored);
+  asio::post(io, [this, c] {
+    {
+      std::lock_guard<std::mutex> lock(mu);
+      if (!stopping) c->linger = std::make_unique<asio::steady_timer>(io, kLingerTime);
+    }
+    if (!c->linger) {
+      Drop(c);
+      return;
+    }
+    c->linger->async_wait([this, c](boost::system::error_code) { Drop(c); });
+  });
+}
+
+void Server::Impl::Drop(Conn* c) {
+  bool last;
+  {
+    std::lock_guard<std::mutex> lock(mu);
+    if (c->prev) c->prev->next = c->next;
+    if (c->next) c->next->prev = c->prev;
+    if (conns == c) conns = c->next;
+    --live;
+    last = stopping && live == 0;
+  }
+  boost::system::error_code ignored;
+  c->socket().shutdown(tcp::socket::shutdown_both, ignored);
+  c->socket().close(ignored);
+  delete c;
+  if (last) work.reset();
+}
+
+void Server::Impl::BeginStop() {
+  boost::system::error_code ignored;
+  acceptor.close(ignored);
+  if (accept_timer) accept_timer->cancel();
+  bool none;
+  {
+    std::lock_guard<std::mutex> lock(mu);
+    stopping = true;
+    // Ends every connection: idle ones see the end at once, busy ones fail
+    // their next read or write.
+    for (Conn* c = conns; c; c = c->next) {
+      c->socket().shutdown(tcp::socket::shutdown_both, ignored);
+      if (c->linger) c->linger->cancel();
+    }
+    none = live == 0;
+  }
+  if (none) work.reset();
+}
+
+Server::Server(std::string addr, Handler handler)
+    : impl_(std::make_unique<Impl>(std::move(addr), std::move(handler))) {}
+
+Server::~Server() {
+  boost::system::error_code ignored;
+  impl_->acceptor.close(ignored);
+}
+
+Error Server::Listen() {
+  IgnoreBrokenPipe();
+  if (impl_->acceptor.is_open()) return Error("http: Server already listening");
+  return impl_->Listen();
+}
+
+uint16_t Server::Port() const { return impl_->port; }
+
+Error Server::Serve() {
+  if (!impl_->acceptor.is_open()) return Error("http: Server not listening");
+  impl_->work = std::make_unique<asio::executor_work_guard<asio::io_context::executor_type>>(
+      impl_->io.get_executor());
+  impl_->Accept();
+  impl_->io.run();
+  impl_->pool.Shutdown();
+  return Error();
+}
+
+Error Server::ListenAndServe() {
+  if (Error err = Listen()) return err;
+  return Serve();
+}
+
+void Server::Stop() {
+  asio::post(impl_->io, [impl = impl_.get()] { impl->BeginStop(); });
+}
+
+}  // namespace tavrelin::http

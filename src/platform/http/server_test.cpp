@@ -1,0 +1,243 @@
+// Conformance of the server over real sockets: raw request bytes in, exact
+// answer bytes out (Date values blanked).
+#include "platform/http/server.h"
+
+#include <atomic>
+#include <condition_variable>
+#include <cstdio>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "platform/http/server_test_util.h"
+#include "platform/log/log.h"
+
+namespace tavrelin::http {
+namespace {
+
+using testing::BlankDates;
+using testing::Client;
+using testing::RoundTrip;
+using testing::TestServer;
+
+std::string ReadBody(Request& r, Error* err) {
+  std::string out;
+  char buf[1000];
+  for (;;) {
+    size_t n = r.body->Read(buf, sizeof buf, err);
+    out.append(buf, n);
+    if (n == 0) return out;
+  }
+}
+
+size_t QueryNumber(const Request& r) { return r.raw_query.empty() ? 0 : std::stoul(r.raw_query); }
+
+// Routes of the handler that the table exercises.
+void TestHandler(ResponseWriter& w, Request& r) {
+  const std::string& p = r.path;
+  if (p == "/hello") {
+    w.Write("hello");
+  } else if (p == "/empty") {
+  } else if (p == "/echo") {
+    Error err;
+    std::string body = ReadBody(r, &err);
+    w.header().Set("Content-Type", "text/plain");
+    w.Write(err ? "error: " + err.text() : body);
+  } else if (p == "/bytes") {  // ?N: N bytes of 'a', written 100 at a time
+    size_t n = QueryNumber(r);
+    w.header().Set("Content-Type", "text/plain");
+    for (size_t i = 0; i < n; i += 100) w.Write(std::string(std::min<size_t>(100, n - i), 'a'));
+  } else if (p == "/status") {  // ?N: status N, then an attempt at a body
+    w.WriteHeader(static_cast<int>(QueryNumber(r)));
+    w.Write("x");
+  } else if (p == "/twice") {
+    w.Write("partial ");
+    ErrorResponse(w, "failed", 400);
+  } else if (p == "/length") {  // a handler that sets Content-Length itself
+    w.header().Set("Content-Length", "5");
+    w.Write("he");
+    w.Write("llo");
+  } else if (p == "/close") {
+    w.CloseAfterReply();
+    w.Write("bye");
+  } else if (p == "/limited") {  // ?N: at most N body bytes
+    MaxBytesBody limited(w, r.body, QueryNumber(r));
+    r.body = &limited;
+    Error err;
+    std::string body = ReadBody(r, &err);
+    if (err) {
+      ErrorResponse(w, err.text(), 400);
+    } else {
+      w.Write(body);
+    }
+  } else if (p == "/raw") {
+    Error err;
+    w.Write(ReadBody(r, &err));
+  } else if (p.rfind("/info", 0) == 0) {
+    w.header().Set("Content-Type", "text/plain");
+    w.Write("method=" + r.method + " target=" + r.target + " path=" + r.path +
+            " raw_path=" + r.raw_path + " query=" + r.raw_query +
+            " has_query=" + (r.has_query ? "1" : "0") + " proto=" + std::to_string(r.proto_major) +
+            "." + std::to_string(r.proto_minor) + " x-a=" + r.header.Get("x-a"));
+  } else if (p == "/header") {
+    w.header().Set("X-Z", "last");
+    w.header().Set("X-B", "first");
+    w.Write("h");
+    w.header().Set("X-Late", "ignored");
+  } else {
+    ErrorResponse(w, "404 page not found", 404);
+  }
+}
+
+struct Case {
+  const char* name;
+  std::string request;
+  std::string want;
+};
+
+std::string Get(std::string_view target, std::string_view extra = "") {
+  return "GET " + std::string(target) + " HTTP/1.1\r\nHost: x\r\n" + std::string(extra) + "\r\n";
+}
+
+// Plain is the answer of a handler that set "Content-Type: text/plain" and
+// wrote `body` (under 2048 bytes).
+std::string Plain(std::string_view body, std::string_view extra = "") {
+  return "HTTP/1.1 200 OK\r\nContent-Type: text/plain\r\nDate: X\r\nContent-Length: " +
+         std::to_string(body.size()) + "\r\n" + std::string(extra) + "\r\n" + std::string(body);
+}
+
+// Sniffed is the answer of a handler that wrote `body` and set nothing.
+std::string Sniffed(std::string_view body, std::string_view type, std::string_view extra = "") {
+  return "HTTP/1.1 200 OK\r\nDate: X\r\nContent-Length: " + std::to_string(body.size()) +
+         "\r\nContent-Type: " + std::string(type) + "\r\n" + std::string(extra) + "\r\n" +
+         std::string(body);
+}
+
+const char kText[] = "text/plain; charset=utf-8";
+const std::string kHello = Sniffed("hello", kText);
+const std::string k400 =
+    "HTTP/1.1 400 Bad Request\r\nContent-Type: text/plain; charset=utf-8\r\n"
+    "Connection: close\r\n\r\n400 Bad Request";
+
+std::vector<Case> Cases() {
+  using namespace std::string_literals;
+  std::string a2048(2048, 'a'), a2100(2100, 'a');
+  return {
+      {"simple GET", Get("/hello"), kHello},
+      {"keep-alive and pipelining", Get("/hello") + Get("/hello") + Get("/empty"),
+       kHello + kHello + "HTTP/1.1 200 OK\r\nDate: X\r\nContent-Length: 0\r\n\r\n"},
+      {"client asks to close", Get("/hello", "Connection: close\r\n") + Get("/hello"),
+       Sniffed("hello", kText, "Connection: close\r\n")},
+      {"HTTP/1.0 closes by default", "GET /hello HTTP/1.0\r\n\r\n" + Get("/hello"), kHello},
+      {"HTTP/1.0 keep-alive",
+       "GET /hello HTTP/1.0\r\nConnection: keep-alive\r\n\r\nGET /hello HTTP/1.0\r\n\r\n",
+       Sniffed("hello", kText, "Connection: keep-alive\r\n") + kHello},
+      {"HTTP/1.0 long answer is close-delimited",
+       "GET /bytes?2100 HTTP/1.0\r\nConnection: keep-alive\r\n\r\n",
+       "HTTP/1.1 200 OK\r\nContent-Type: text/plain\r\nDate: X\r\n\r\n" + a2100},
+      {"2048 bytes still get a length", Get("/bytes?2048"), Plain(a2048)},
+      {"2049 bytes go chunked", Get("/bytes?2049"),
+       "HTTP/1.1 200 OK\r\nContent-Type: text/plain\r\nDate: X\r\nTransfer-Encoding: "
+       "chunked\r\n\r\n801\r\n" +
+           std::string(2049, 'a') + "\r\n0\r\n\r\n"},
+      {"chunked answer in several chunks", Get("/bytes?4500"),
+       "HTTP/1.1 200 OK\r\nContent-Type: text/plain\r\nDate: X\r\nTransfer-Encoding: "
+       "chunked\r\n\r\n834\r\n" +
+           a2100 + "\r\n834\r\n" + a2100 + "\r\n12c\r\n" + std::string(300, 'a') + "\r\n0\r\n\r\n"},
+      {"handler's Content-Length is kept", Get("/length"),
+       "HTTP/1.1 200 OK\r\nContent-Length: 5\r\nDate: X\r\nContent-Type: text/plain; "
+       "charset=utf-8\r\n\r\nhello"},
+      {"headers sorted, later changes dropped", Get("/header"),
+       "HTTP/1.1 200 OK\r\nX-B: first\r\nX-Z: last\r\nDate: X\r\nContent-Length: 1\r\n"
+       "Content-Type: text/plain; charset=utf-8\r\n\r\nh"},
+      {"HEAD gets the length but no body", "HEAD /hello HTTP/1.1\r\n\r\n" + Get("/empty"),
+       "HTTP/1.1 200 OK\r\nDate: X\r\nContent-Length: 5\r\nContent-Type: text/plain; "
+       "charset=utf-8\r\n\r\n"
+       "HTTP/1.1 200 OK\r\nDate: X\r\nContent-Length: 0\r\n\r\n"},
+      {"HEAD of a long answer", "HEAD /bytes?3000 HTTP/1.1\r\n\r\n" + Get("/hello"),
+       "HTTP/1.1 200 OK\r\nContent-Type: text/plain\r\nDate: X\r\n\r\n" + kHello},
+      {"HEAD of an empty answer", "HEAD /empty HTTP/1.1\r\n\r\n",
+       "HTTP/1.1 200 OK\r\nDate: X\r\n\r\n"},
+      {"204 sends no body", Get("/status?204") + Get("/hello"),
+       "HTTP/1.1 204 No Content\r\nDate: X\r\n\r\n" + kHello},
+      {"304 sends no body", Get("/status?304"), "HTTP/1.1 304 Not Modified\r\nDate: X\r\n\r\n"},
+      {"sniffed HTML", "POST /raw HTTP/1.1\r\nContent-Length: 13\r\n\r\n \n<HTML>x</a>",
+       Sniffed(" \n<HTML>x</a>", "text/html; charset=utf-8")},
+      {"sniffed PNG", "POST /raw HTTP/1.1\r\nContent-Length: 9\r\n\r\n\x89PNG\r\n\x1a\n!",
+       Sniffed("\x89PNG\r\n\x1a\n!", "image/png")},
+      {"failure after output", Get("/twice"), Sniffed("partial failed\n", kText)},
+      {"chunked request body",
+       "POST /echo HTTP/1.1\r\nTransfer-Encoding: chunked\r\n\r\n"
+       "3;ext=1\r\nabc\r\n4\r\ndefg\r\n0\r\nTrailer: x\r\n\r\n" +
+           Get("/hello"),
+       Plain("abcdefg") + kHello},
+      {"unread body is dropped",
+       "POST /hello HTTP/1.1\r\nContent-Length: 10\r\n\r\n0123456789" + Get("/hello"),
+       kHello + kHello},
+      {"unread chunked body is dropped",
+       "POST /hello HTTP/1.1\r\nTransfer-Encoding: chunked\r\n\r\n3\r\nabc\r\n0\r\n\r\n" +
+           Get("/hello"),
+       kHello + kHello},
+      {"body cut short", "POST /echo HTTP/1.1\r\nContent-Length: 10\r\n\r\n01234",
+       Plain("error: unexpected EOF", "Connection: close\r\n")},
+      {"100-continue sent on first read",
+       "POST /echo HTTP/1.1\r\nExpect: 100-continue\r\nContent-Length: 2\r\n\r\nhi",
+       "HTTP/1.1 100 Continue\r\n\r\n" + Plain("hi")},
+      {"100-continue not sent when the body is not read",
+       "POST /hello HTTP/1.1\r\nExpect: 100-continue\r\nContent-Length: 2\r\n\r\n",
+       Sniffed("hello", kText, "Connection: close\r\n")},
+      {"OPTIONS * answered by the server", "OPTIONS * HTTP/1.1\r\n\r\n" + Get("/hello"),
+       "HTTP/1.1 200 OK\r\nContent-Length: 0\r\nDate: X\r\n\r\n" + kHello},
+      {"malformed request line", "GET /\r\n\r\n", k400},
+      {"garbage", "\x16\x03\x01\x02\x00\x01\x00\x01\xfc\x03\x03\r\n\r\n"s, k400},
+      {"NUL in a header", "GET / HTTP/1.1\r\nX: a\0b\r\n\r\n"s + Get("/hello"), k400},
+      {"bad escape in the path", Get("/a%zz") + Get("/hello"), k400},
+      {"HTTP/2 preface", "PRI * HTTP/2.0\r\n\r\nSM\r\n\r\n", k400},
+      {"Content-Length and Transfer-Encoding",
+       "POST /echo HTTP/1.1\r\nContent-Length: 3\r\nTransfer-Encoding: chunked\r\n\r\n"
+       "3\r\nabc\r\n0\r\n\r\n",
+       k400},
+      {"Transfer-Encoding and Content-Length",
+       "POST /echo HTTP/1.1\r\nTransfer-Encoding: chunked\r\nContent-Length: 3\r\n\r\n"
+       "3\r\nabc\r\n0\r\n\r\n",
+       k400},
+      {"differing Content-Lengths",
+       "POST /echo HTTP/1.1\r\nContent-Length: 3\r\nContent-Length: 4\r\n\r\nabcd", k400},
+      {"bad chunk size closes the connection",
+       "POST /echo HTTP/1.1\r\nTransfer-Encoding: chunked\r\n\r\nzz\r\nabc\r\n0\r\n\r\n" +
+           Get("/hello"),
+       Plain("error: http: malformed request body: bad chunk", "Connection: close\r\n")},
+      {"unknown transfer coding", "POST /echo HTTP/1.1\r\nTransfer-Encoding: gzip\r\n\r\n",
+       "HTTP/1.1 501 Not Implemented\r\nContent-Type: text/plain; charset=utf-8\r\n"
+       "Connection: close\r\n\r\nUnsupported transfer encoding"},
+      {"body limiter closes after the answer",
+       "POST /limited?4 HTTP/1.1\r\nContent-Length: 10\r\n\r\n0123456789" + Get("/hello"),
+       "HTTP/1.1 400 Bad Request\r\nContent-Type: text/plain; charset=utf-8\r\n"
+       "X-Content-Type-Options: nosniff\r\nDate: X\r\nContent-Length: 29\r\n"
+       "Connection: close\r\n\r\nhttp: request body too large\n"},
+      {"body within the limit",
+       "POST /limited?4 HTTP/1.1\r\nContent-Length: 4\r\n\r\nabcd" + Get("/hello"),
+       Sniffed("abcd", kText) + kHello},
+      {"CloseAfterReply", Get("/close") + Get("/hello"),
+       Sniffed("bye", kText, "Connection: close\r\n")},
+      {"request fields",
+       Get("/info/a%20b/%2F?x=1&y", "X-A: one\r\nx-a: two\r\n") +
+           "GET http://example.com/info? HTTP/1.0\r\n\r\n",
+       Plain("method=GET target=/info/a%20b/%2F?x=1&y path=/info/a b// raw_path=/info/a%20b/%2F "
+             "query=x=1&y has_query=1 proto=1.1 x-a=one") +
+           Plain("method=GET target=http://example.com/info? path=/info raw_path=/info query= "
+                 "has_query=1 proto=1.0 x-a=")},
+  };
+}
+
+TEST(ServerConformance, Table) {
+  TestServer server(TestHandler);
+  for (const Case& c : Cases()) {
+    EXPECT_EQ(RoundTrip(server.port(), c.request), c.want) << c.name;
+  }
+}
+
+}  // namespace
+}  // namespace tavrelin::http

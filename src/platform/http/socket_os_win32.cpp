@@ -1,0 +1,44 @@
+// Windows socket parts: SO_EXCLUSIVEADDRUSE for the listener (SO_REUSEADDR
+// would let a second server steal a busy port), and file ranges copied
+// through a buffer.
+#include <io.h>
+#include <stdio.h>
+#include <winsock2.h>
+#include <vector>
+
+#include <boost/asio/write.hpp>
+
+#include "platform/http/socket_os.h"
+
+namespace tavrelin::http {
+
+Error PrepareListenSocket(boost::asio::ip::tcp::acceptor& acceptor) {
+  BOOL on = TRUE;
+  if (setsockopt(acceptor.native_handle(), SOL_SOCKET, SO_EXCLUSIVEADDRUSE,
+                 reinterpret_cast<const char*>(&on), sizeof on) != 0) {
+    return Error("setsockopt: " + boost::system::error_code(
+                                      WSAGetLastError(), boost::asio::error::get_system_category())
+                                      .message());
+  }
+  return Error();
+}
+
+void IgnoreBrokenPipe() {}
+
+Error SendFileRange(boost::asio::ip::tcp::socket& sock, int fd, uint64_t offset, uint64_t length) {
+  if (_lseeki64(fd, static_cast<__int64>(offset), SEEK_SET) < 0) return Error("seek failed");
+  std::vector<char> buf(length < 65536 ? static_cast<size_t>(length) : 65536);
+  while (length > 0) {
+    unsigned want = static_cast<unsigned>(length < buf.size() ? length : buf.size());
+    int n = _read(fd, buf.data(), want);
+    if (n < 0) return Error("read failed");
+    if (n == 0) return Error("file ended early");
+    boost::system::error_code ec;
+    boost::asio::write(sock, boost::asio::buffer(buf.data(), static_cast<size_t>(n)), ec);
+    if (ec) return Error(ec.message());
+    length -= static_cast<uint64_t>(n);
+  }
+  return Error();
+}
+
+}  // namespace tavrelin::http
