@@ -142,8 +142,10 @@ std::string JoinPath(std::string_view dir, std::string_view rel) {
 }
 
 bool LocalPath(std::string_view dir, std::string_view element, std::string* out) {
-  std::string rel = CleanPath("/" + std::string(element)).substr(1);
-  if (rel.empty()) rel = ".";
+  std::string rooted(1, '/');
+  rooted.append(element);
+  std::string rel = CleanPath(rooted).substr(1);
+  if (rel.empty()) rel.push_back('.');
   if (!IsValidLocalName(rel)) return false;
   *out = JoinPath(dir.empty() ? "." : dir, rel);
   return true;

@@ -31,9 +31,15 @@ class TempTree {
   TempTree(const TempTree&) = delete;
   TempTree& operator=(const TempTree&) = delete;
 
-  // Root as text, with the platform's separators.
-  std::string root() const { return root_.string(); }
-  std::filesystem::path path(std::string_view rel) const { return root_ / rel; }
+  // Root as UTF-8 text, with the platform's separators.
+  std::string root() const {
+    std::u8string u = root_.u8string();
+    return std::string(u.begin(), u.end());
+  }
+  // Path of `rel`, a UTF-8 name below the root.
+  std::filesystem::path path(std::string_view rel) const {
+    return root_ / std::u8string(rel.begin(), rel.end());
+  }
 
   // Write creates `rel` (and its parent directories) holding `content`.
   void Write(std::string_view rel, std::string_view content) const {

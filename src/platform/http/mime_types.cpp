@@ -184,7 +184,9 @@ void LoadMimeTypesText(std::string_view text, TypeTable* table) {
       if (type.empty()) {
         type = field;
       } else {
-        table->Register("." + std::string(field), type);
+        std::string ext(1, '.');
+        ext.append(field);
+        table->Register(ext, type);
       }
     }
   }
