@@ -2,6 +2,9 @@
 // answer bytes out (Date values blanked).
 #include "platform/http/server.h"
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <atomic>
 #include <condition_variable>
 #include <cstdio>
@@ -11,6 +14,7 @@
 
 #include <gtest/gtest.h>
 
+#include "platform/http/conn.h"
 #include "platform/http/server_test_util.h"
 #include "platform/log/log.h"
 
@@ -237,6 +241,226 @@ TEST(ServerConformance, Table) {
   for (const Case& c : Cases()) {
     EXPECT_EQ(RoundTrip(server.port(), c.request), c.want) << c.name;
   }
+}
+
+}  // namespace
+}  // namespace tavrelin::http
+
+namespace tavrelin::http {
+namespace {
+
+TEST(Server, SuperfluousWriteHeaderIsLogged) {
+  std::FILE* log_file = std::tmpfile();
+  ASSERT_NE(log_file, nullptr);
+  log::SetOutput(log_file);
+  {
+    TestServer server(TestHandler);
+    EXPECT_EQ(RoundTrip(server.port(), Get("/twice")), Sniffed("partial failed\n", kText));
+  }
+  log::SetOutput(nullptr);
+  std::rewind(log_file);
+  char line[256] = {};
+  ASSERT_NE(std::fgets(line, sizeof line, log_file), nullptr);
+  EXPECT_NE(std::string(line).find(" http: superfluous response.WriteHeader call\n"),
+            std::string::npos)
+      << line;
+  std::fclose(log_file);
+}
+
+TEST(Server, HeadSizeLimit) {
+  TestServer server(TestHandler);
+  std::string filler = "X-Filler: " + std::string(1000, 'f') + "\r\n";
+  std::string near, over;
+  while (near.size() + filler.size() < Conn::kMaxHead - 100) near += filler;
+  over = near;
+  while (over.size() < Conn::kMaxHead + 10000) over += filler;
+  EXPECT_EQ(RoundTrip(server.port(), Get("/hello", near)), kHello);
+  EXPECT_EQ(RoundTrip(server.port(), Get("/hello", over)),
+            "HTTP/1.1 431 Request Header Fields Too Large\r\nContent-Type: text/plain; "
+            "charset=utf-8\r\nConnection: close\r\n\r\n431 Request Header Fields Too Large");
+}
+
+TEST(Server, HeadInPieces) {
+  TestServer server(TestHandler);
+  Client c(server.port());
+  // The head arrives a few bytes at a time; it is served once it is whole,
+  // and the connection goes on.
+  for (int round = 0; round < 2; ++round) {
+    std::string req = Get("/hello");
+    for (size_t i = 0; i < req.size(); i += 3) c.Send(req.substr(i, 3));
+    EXPECT_EQ(BlankDates(c.ReadUntil("hello")), kHello);
+  }
+}
+
+TEST(Server, RemoteAddressOfIPv4Peer) {
+  TestServer server([](ResponseWriter& w, Request& r) { w.Write(r.remote_addr); });
+  Client c(server.port());
+  c.Send(Get("/"));
+  c.CloseWrite();
+  std::string want = "127.0.0.1:" + std::to_string(c.socket().local_endpoint().port());
+  EXPECT_EQ(BlankDates(c.ReadAll()), Sniffed(want, kText));
+}
+
+// Gate lets handlers wait until the test opens it.
+struct Gate {
+  std::mutex mu;
+  std::condition_variable cv;
+  int waiting = 0;
+  bool open = false;
+  void Wait() {
+    std::unique_lock<std::mutex> lock(mu);
+    ++waiting;
+    cv.notify_all();
+    cv.wait(lock, [&] { return open; });
+  }
+  void AwaitWaiting(int n) {
+    std::unique_lock<std::mutex> lock(mu);
+    cv.wait(lock, [&] { return waiting >= n; });
+  }
+  void Open() {
+    std::lock_guard<std::mutex> lock(mu);
+    open = true;
+    cv.notify_all();
+  }
+};
+
+TEST(Server, SlowHandlersDoNotHoldUpOthers) {
+  Gate gate;
+  TestServer server([&](ResponseWriter& w, Request& r) {
+    if (r.path == "/slow") gate.Wait();
+    w.Write("done");
+  });
+  constexpr int kSlow = 24;
+  std::vector<std::unique_ptr<Client>> slow;
+  for (int i = 0; i < kSlow; ++i) {
+    slow.push_back(std::make_unique<Client>(server.port()));
+    slow.back()->Send(Get("/slow"));
+  }
+  gate.AwaitWaiting(kSlow);
+  // Every slow handler is blocked; a new request is still answered.
+  EXPECT_EQ(RoundTrip(server.port(), Get("/fast")), Sniffed("done", kText));
+  gate.Open();
+  for (auto& c : slow) {
+    c->CloseWrite();
+    EXPECT_EQ(BlankDates(c->ReadAll()), Sniffed("done", kText));
+  }
+}
+
+TEST(Server, PeerVanishes) {
+  std::mutex mu;
+  std::condition_variable cv;
+  std::vector<std::string> failures;
+  auto note = [&](const std::string& what) {
+    std::lock_guard<std::mutex> lock(mu);
+    failures.push_back(what);
+    cv.notify_all();
+  };
+  TestServer server([&](ResponseWriter& w, Request& r) {
+    if (r.path == "/upload") {
+      Error err;
+      ReadBody(r, &err);
+      note("read: " + err.text());
+    } else if (r.path == "/download") {
+      std::string piece(65536, 'd');
+      Error err;
+      for (int i = 0; i < 4096 && !err; ++i) err = w.Write(piece);
+      note(err ? "write failed" : "write went through");
+    } else {
+      TestHandler(w, r);
+    }
+  });
+  auto await = [&](size_t n) {
+    std::unique_lock<std::mutex> lock(mu);
+    cv.wait(lock, [&] { return failures.size() >= n; });
+  };
+  {
+    Client c(server.port());
+    c.Send("POST /upload HTTP/1.1\r\nContent-Length: 1000\r\n\r\nonly this");
+  }
+  await(1);
+  EXPECT_EQ(failures[0], "read: unexpected EOF");
+  {
+    Client c(server.port());
+    c.Send(Get("/download"));
+    EXPECT_NE(c.ReadUntil("\r\n\r\n"), "");
+  }
+  await(2);
+  EXPECT_EQ(failures[1], "write failed");
+  EXPECT_EQ(RoundTrip(server.port(), Get("/hello")), kHello);
+}
+
+TEST(Server, ListenErrors) {
+  Server first(":", TestHandler);
+  ASSERT_FALSE(first.Listen());
+  std::string port = std::to_string(first.Port());
+  Server second(":" + port, TestHandler);
+  Error err = second.Listen();
+  EXPECT_EQ(err.text().rfind("listen tcp :" + port + ": bind: ", 0), 0u) << err.text();
+
+  EXPECT_EQ(Server(":no-such-service", TestHandler).Listen(),
+            Error("listen tcp: lookup tcp/no-such-service: unknown port"));
+  EXPECT_EQ(Server(":65536", TestHandler).Listen(),
+            Error("listen tcp: address 65536: invalid port"));
+
+  // A service name is looked up; port 80 itself may be taken or forbidden.
+  Server named(":http", TestHandler);
+  Error named_err = named.Listen();
+  if (named_err) {
+    EXPECT_EQ(named_err.text().rfind("listen tcp :http: bind: ", 0), 0u) << named_err.text();
+  } else {
+    EXPECT_EQ(named.Port(), 80);
+  }
+}
+
+}  // namespace
+}  // namespace tavrelin::http
+
+namespace tavrelin::http {
+namespace {
+
+TEST(Server, WriteFile) {
+  std::string path = ::testing::TempDir() + "server_test_file.txt";
+  std::string content;
+  for (int i = 0; i < 500; ++i) content += "line " + std::to_string(i) + "\n";
+  {
+    std::FILE* f = std::fopen(path.c_str(), "wb");
+    ASSERT_NE(f, nullptr);
+    std::fwrite(content.data(), 1, content.size(), f);
+    std::fclose(f);
+  }
+  TestServer server([&](ResponseWriter& w, Request& r) {
+    int fd = ::open(path.c_str(), O_RDONLY);
+    if (fd < 0) {
+      ErrorResponse(w, "open failed", 500);
+      return;
+    }
+    if (r.path == "/sized") {
+      w.header().Set("Content-Length", "100");
+      w.header().Set("Content-Type", "text/plain");
+      Error err = w.WriteFile(fd, 10, 100);
+      if (err) ADD_FAILURE() << err.text();
+    } else {
+      w.header().Set("Content-Type", "text/plain");
+      w.Write("pre:");
+      Error err = w.WriteFile(fd, 0, content.size());
+      if (err) ADD_FAILURE() << err.text();
+    }
+    ::close(fd);
+  });
+  EXPECT_EQ(
+      RoundTrip(server.port(), Get("/sized") + Get("/sized")),
+      "HTTP/1.1 200 OK\r\nContent-Length: 100\r\nContent-Type: text/plain\r\nDate: X\r\n\r\n" +
+          content.substr(10, 100) +
+          "HTTP/1.1 200 OK\r\nContent-Length: 100\r\nContent-Type: text/plain\r\nDate: "
+          "X\r\n\r\n" +
+          content.substr(10, 100));
+  char size[16];
+  std::snprintf(size, sizeof size, "%x", static_cast<unsigned>(content.size()));
+  EXPECT_EQ(RoundTrip(server.port(), Get("/chunked")),
+            "HTTP/1.1 200 OK\r\nContent-Type: text/plain\r\nDate: X\r\nTransfer-Encoding: "
+            "chunked\r\n\r\n4\r\npre:\r\n" +
+                std::string(size) + "\r\n" + content + "\r\n0\r\n\r\n");
+  std::remove(path.c_str());
 }
 
 }  // namespace
