@@ -91,11 +91,11 @@ TEST_F(ApiTest, FailuresGetTheirExactAnswersAndTapNothing) {
       {"application/json", R"({"key":"vk_a"})", 400, "unsupported key \"vk_a\""},
       {"application/json", R"({"key":"VK_A\n"})", 400, "unsupported key \"VK_A\n\""},
   };
+  // Right after start-up no name has been set: an empty object names "".
+  ExpectError(PostKey(s_.port, "{}"), 400, "unsupported key \"\"");
   for (const Case& c : cases) {
     ExpectError(PostKey(s_.port, c.body, c.content_type), c.status, c.message);
   }
-  // Right after start-up no name has been set: an empty object names "".
-  ExpectError(PostKey(s_.port, "{}"), 400, "unsupported key \"\"");
   EXPECT_EQ(Taps(0), std::vector<std::string>{});
 }
 
