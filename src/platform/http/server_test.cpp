@@ -270,11 +270,11 @@ TEST(Server, SuperfluousWriteHeaderIsLogged) {
 TEST(Server, HeadSizeLimit) {
   TestServer server(TestHandler);
   std::string filler = "X-Filler: " + std::string(1000, 'f') + "\r\n";
-  std::string near, over;
-  while (near.size() + filler.size() < Conn::kMaxHead - 100) near += filler;
-  over = near;
+  std::string fits, over;
+  while (fits.size() + filler.size() < Conn::kMaxHead - 100) fits += filler;
+  over = fits;
   while (over.size() < Conn::kMaxHead + 10000) over += filler;
-  EXPECT_EQ(RoundTrip(server.port(), Get("/hello", near)), kHello);
+  EXPECT_EQ(RoundTrip(server.port(), Get("/hello", fits)), kHello);
   EXPECT_EQ(RoundTrip(server.port(), Get("/hello", over)),
             "HTTP/1.1 431 Request Header Fields Too Large\r\nContent-Type: text/plain; "
             "charset=utf-8\r\nConnection: close\r\n\r\n431 Request Header Fields Too Large");
