@@ -29,7 +29,7 @@ cleanup() {
 }
 trap cleanup EXIT
 
-ulimit -n 65536
+ulimit -n "$(ulimit -Hn)"  # 10,000 idle connections need as many descriptors
 
 # wrk_run URL: prints "requests/s p50 p99".
 wrk_run() {
