@@ -1,0 +1,783 @@
+// The parser: items from the lexer to trees (see parse.h). It reads with up
+// to three items of look-ahead and keeps the list of variables in scope so
+// that an undefined variable is reported where it is used.
+#include "platform/tmpl/parse.h"
+
+#include <charconv>
+#include <cmath>
+#include <cstring>
+
+#include "platform/strings/quote.h"
+#include "platform/tmpl/format.h"
+#include "platform/tmpl/funcs.h"
+#include "platform/tmpl/lexer.h"
+
+namespace tavrelin::tmpl {
+
+void TemplateNode::WriteTo(std::string& out) const {
+  out += "{{template " + strings::Quote(name);
+  if (pipe) {
+    out += ' ';
+    pipe->WriteTo(out);
+  }
+  out += "}}";
+}
+
+bool IsEmptyTree(const Node* n) {
+  if (n == nullptr) return true;
+  switch (n->type) {
+    case NodeType::kComment:
+      return true;
+    case NodeType::kList:
+      for (const auto& c : static_cast<const ListNode*>(n)->nodes) {
+        if (!IsEmptyTree(c.get())) return false;
+      }
+      return true;
+    case NodeType::kText:
+      for (char c : static_cast<const TextNode*>(n)->text) {
+        if (!std::strchr(" \t\n\v\f\r", c)) return false;
+      }
+      return true;
+    default:
+      return false;
+  }
+}
+
+namespace {
+
+int HexDigit(char c) {
+  if (c >= '0' && c <= '9') return c - '0';
+  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+  return -1;
+}
+
+// UnquoteChar decodes one character or escape at s[*i] inside a literal
+// quoted by `quote`, appending it to `out`; false on a malformed escape.
+bool UnquoteChar(std::string_view s, size_t* i, char quote, std::string* out, int64_t* rune) {
+  unsigned char c = static_cast<unsigned char>(s[*i]);
+  if (c == static_cast<unsigned char>(quote)) return false;
+  if (c >= 0x80) {
+    uint32_t r;
+    size_t n = DecodeRune(s, *i, &r);
+    AppendRune(*out, r);
+    *rune = r;
+    *i += n;
+    return true;
+  }
+  if (c != '\\') {
+    out->push_back(static_cast<char>(c));
+    *rune = c;
+    ++*i;
+    return true;
+  }
+  if (*i + 1 >= s.size()) return false;
+  char e = s[*i + 1];
+  *i += 2;
+  switch (e) {
+    case 'a':
+      *rune = '\a';
+      break;
+    case 'b':
+      *rune = '\b';
+      break;
+    case 'f':
+      *rune = '\f';
+      break;
+    case 'n':
+      *rune = '\n';
+      break;
+    case 'r':
+      *rune = '\r';
+      break;
+    case 't':
+      *rune = '\t';
+      break;
+    case 'v':
+      *rune = '\v';
+      break;
+    case '\\':
+      *rune = '\\';
+      break;
+    case '\'':
+    case '"':
+      if (e != quote) return false;
+      *rune = e;
+      break;
+    case 'x':
+    case 'u':
+    case 'U': {
+      size_t n = e == 'x' ? 2 : e == 'u' ? 4 : 8;
+      if (*i + n > s.size()) return false;
+      int64_t v = 0;
+      for (size_t k = 0; k < n; ++k) {
+        int d = HexDigit(s[*i + k]);
+        if (d < 0) return false;
+        v = v * 16 + d;
+      }
+      *i += n;
+      if (e == 'x') {
+        out->push_back(static_cast<char>(v));
+        *rune = v;
+        return true;
+      }
+      if (v > 0x10FFFF || (v >= 0xD800 && v <= 0xDFFF)) return false;
+      AppendRune(*out, v);
+      *rune = v;
+      return true;
+    }
+    case '0':
+    case '1':
+    case '2':
+    case '3':
+    case '4':
+    case '5':
+    case '6':
+    case '7': {
+      int64_t v = e - '0';
+      if (*i + 2 > s.size()) return false;
+      for (size_t k = 0; k < 2; ++k) {
+        char d = s[*i + k];
+        if (d < '0' || d > '7') return false;
+        v = v * 8 + (d - '0');
+      }
+      *i += 2;
+      if (v > 255) return false;
+      out->push_back(static_cast<char>(v));
+      *rune = v;
+      return true;
+    }
+    default:
+      return false;
+  }
+  out->push_back(static_cast<char>(*rune));
+  return true;
+}
+
+// UnderscoreOK tells whether the underscores in a number literal each stand
+// between digits (or between a base prefix and a digit).
+bool UnderscoreOK(std::string_view s) {
+  char saw = '^';
+  size_t i = 0;
+  if (!s.empty() && (s[0] == '-' || s[0] == '+')) s.remove_prefix(1);
+  bool hex = false;
+  if (s.size() >= 2 && s[0] == '0' && std::strchr("bBoOxX", s[1])) {
+    i = 2;
+    saw = '0';
+    hex = s[1] == 'x' || s[1] == 'X';
+  }
+  for (; i < s.size(); ++i) {
+    char c = s[i];
+    if ((c >= '0' && c <= '9') || (hex && HexDigit(c) >= 0)) {
+      saw = '0';
+      continue;
+    }
+    if (c == '_') {
+      if (saw != '0') return false;
+      saw = '_';
+      continue;
+    }
+    if (saw == '_') return false;
+    saw = '!';
+  }
+  return saw != '_';
+}
+
+// ParseUnsigned reads an integer literal without sign in base 0 notation
+// (0x, 0o, 0b, leading 0 for octal); false on bad syntax or overflow.
+bool ParseUnsigned(std::string_view s, uint64_t* out) {
+  if (s.empty() || !UnderscoreOK(s)) return false;
+  unsigned base = 10;
+  bool prefixed = false;
+  if (s.size() >= 2 && s[0] == '0') {
+    char p = s[1];
+    if (p == 'x' || p == 'X')
+      base = 16, prefixed = true;
+    else if (p == 'o' || p == 'O')
+      base = 8, prefixed = true;
+    else if (p == 'b' || p == 'B')
+      base = 2, prefixed = true;
+    else
+      base = 8;
+  }
+  if (prefixed) s.remove_prefix(2);
+  uint64_t v = 0;
+  bool any = false;
+  for (char c : s) {
+    if (c == '_') continue;
+    int d = HexDigit(c);
+    if (d < 0 || static_cast<unsigned>(d) >= base) return false;
+    if (v > (UINT64_MAX - static_cast<unsigned>(d)) / base) return false;
+    v = v * base + static_cast<unsigned>(d);
+    any = true;
+  }
+  if (!any) return false;
+  *out = v;
+  return true;
+}
+
+bool ParseFloatText(std::string_view text, double* out) {
+  if (!UnderscoreOK(text)) return false;
+  std::string s;
+  for (char c : text) {
+    if (c != '_') s.push_back(c);
+  }
+  bool neg = false;
+  std::string_view v = s;
+  if (!v.empty() && (v[0] == '+' || v[0] == '-')) {
+    neg = v[0] == '-';
+    v.remove_prefix(1);
+  }
+  auto fmt = std::chars_format::general;
+  if (v.size() > 2 && v[0] == '0' && (v[1] == 'x' || v[1] == 'X')) {
+    v.remove_prefix(2);
+    if (v.find_first_of("pP") == std::string_view::npos) return false;
+    fmt = std::chars_format::hex;
+  }
+  if (v.empty() || v[0] == '+' || v[0] == '-') return false;
+  double d = 0;
+  auto res = std::from_chars(v.data(), v.data() + v.size(), d, fmt);
+  if (res.ec != std::errc() || res.ptr != v.data() + v.size()) return false;
+  if (std::isinf(d)) return false;
+  *out = neg ? -d : d;
+  return true;
+}
+
+// Failure carries a parse error out of the recursive descent.
+struct Failure {
+  std::string text;
+};
+
+class Parser {
+ public:
+  Parser(const std::string& name, std::shared_ptr<const std::string> text, TreeMap* trees)
+      : name_(name), text_(std::move(text)), lex_(*text_), trees_(trees) {}
+
+  void Parse() {
+    auto tree = NewTree(name_);
+    tree->root = std::make_unique<ListNode>(Peek().pos);
+    while (Peek().type != ItemType::kEOF) {
+      if (Peek().type == ItemType::kLeftDelim) {
+        Item delim = Next();
+        if (NextNonSpace().type == ItemType::kDefine) {
+          ParseDefinition();
+          continue;
+        }
+        Backup2(delim);
+      }
+      NodePtr n = TextOrAction();
+      if (n->type == NodeType::kEnd || n->type == NodeType::kElse) {
+        Errorf("unexpected " + n->String());
+      }
+      tree->root->nodes.push_back(std::move(n));
+    }
+    Add(std::move(tree));
+  }
+
+ private:
+  [[noreturn]] void Errorf(const std::string& msg) {
+    throw Failure{"template: " + name_ + ":" + std::to_string(token_[0].line) + ": " + msg};
+  }
+
+  Item Next() {
+    if (peek_count_ > 0) {
+      --peek_count_;
+    } else {
+      token_[0] = lex_.Next();
+    }
+    return token_[peek_count_];
+  }
+  void Backup() { ++peek_count_; }
+  void Backup2(Item t1) {
+    token_[1] = std::move(t1);
+    peek_count_ = 2;
+  }
+  void Backup3(Item t2, Item t1) {
+    token_[1] = std::move(t1);
+    token_[2] = std::move(t2);
+    peek_count_ = 3;
+  }
+  const Item& Peek() {
+    if (peek_count_ > 0) return token_[peek_count_ - 1];
+    peek_count_ = 1;
+    token_[0] = lex_.Next();
+    return token_[0];
+  }
+  Item NextNonSpace() {
+    Item t;
+    do {
+      t = Next();
+    } while (t.type == ItemType::kSpace);
+    return t;
+  }
+  Item PeekNonSpace() {
+    Item t = NextNonSpace();
+    Backup();
+    return t;
+  }
+  Item Expect(ItemType type, const std::string& context) {
+    Item t = NextNonSpace();
+    if (t.type != type) Unexpected(t, context);
+    return t;
+  }
+  [[noreturn]] void Unexpected(const Item& t, const std::string& context) {
+    if (t.type == ItemType::kError) {
+      std::string extra;
+      if (action_line_ != 0 && action_line_ != t.line) {
+        extra = " in action started at " + name_ + ":" + std::to_string(action_line_);
+        if (t.err.ends_with(" action")) extra = extra.substr(std::strlen(" in action"));
+      }
+      Errorf(t.err + extra);
+    }
+    Errorf("unexpected " + t.String() + " in " + context);
+  }
+
+  std::unique_ptr<Tree> NewTree(std::string name) {
+    auto t = std::make_unique<Tree>();
+    t->name = std::move(name);
+    t->parse_name = name_;
+    t->text = text_;
+    return t;
+  }
+
+  // Add files a finished tree; a second non-empty definition of one name in
+  // one file is an error, an empty one leaves the first in place.
+  void Add(std::unique_ptr<Tree> t) {
+    auto it = trees_->find(t->name);
+    if (it == trees_->end() || IsEmptyTree(it->second->root.get())) {
+      (*trees_)[t->name] = std::move(t);
+      return;
+    }
+    if (!IsEmptyTree(t->root.get())) {
+      Errorf("template: multiple definition of template " + strings::Quote(t->name));
+    }
+  }
+
+  void Enter() {
+    if (++depth_ > kMaxParseDepth) Errorf("max expression depth exceeded");
+  }
+  void Leave() { --depth_; }
+
+  std::string ParseTemplateName(const Item& t, const std::string& context) {
+    if (t.type != ItemType::kString && t.type != ItemType::kRawString) Unexpected(t, context);
+    std::string s;
+    if (!Unquote(t.val, &s)) Errorf("invalid syntax");
+    return s;
+  }
+
+  void ParseDefinition() {
+    const std::string context = "define clause";
+    Item t = NextNonSpace();
+    std::string name = ParseTemplateName(t, context);
+    Expect(ItemType::kRightDelim, context);
+    std::vector<std::string> saved = std::move(vars_);
+    vars_ = {"$"};
+    auto tree = NewTree(name);
+    NodePtr end;
+    tree->root = ItemList(&end);
+    if (end->type != NodeType::kEnd) Errorf("unexpected " + end->String() + " in " + context);
+    Add(std::move(tree));
+    vars_ = std::move(saved);
+  }
+
+  std::unique_ptr<ListNode> ItemList(NodePtr* next) {
+    auto list = std::make_unique<ListNode>(PeekNonSpace().pos);
+    while (PeekNonSpace().type != ItemType::kEOF) {
+      NodePtr n = TextOrAction();
+      if (n->type == NodeType::kEnd || n->type == NodeType::kElse) {
+        *next = std::move(n);
+        return list;
+      }
+      list->nodes.push_back(std::move(n));
+    }
+    Errorf("unexpected EOF");
+  }
+
+  NodePtr TextOrAction() {
+    Item t = NextNonSpace();
+    switch (t.type) {
+      case ItemType::kText:
+        return std::make_unique<TextNode>(t.pos, std::string(t.val));
+      case ItemType::kLeftDelim: {
+        action_line_ = t.line;
+        NodePtr n = Action();
+        action_line_ = 0;
+        return n;
+      }
+      default:
+        Unexpected(t, "input");
+    }
+  }
+
+  NodePtr Action() {
+    Item t = NextNonSpace();
+    switch (t.type) {
+      case ItemType::kBlock:
+        return BlockControl();
+      case ItemType::kBreak:
+      case ItemType::kContinue: {
+        std::string word = t.type == ItemType::kBreak ? "{{break}}" : "{{continue}}";
+        Item n = NextNonSpace();
+        if (n.type != ItemType::kRightDelim) Unexpected(n, word);
+        Errorf(word + " outside {{range}}");
+      }
+      case ItemType::kElse:
+        return ElseControl();
+      case ItemType::kEnd:
+        return std::make_unique<SimpleNode>(NodeType::kEnd,
+                                            Expect(ItemType::kRightDelim, "end").pos, t.line);
+      case ItemType::kIf:
+        return Control(NodeType::kIf);
+      case ItemType::kRange:
+        Errorf("{{range}} is not supported");
+      case ItemType::kTemplate:
+        return TemplateControl();
+      case ItemType::kWith:
+        return Control(NodeType::kWith);
+      default:
+        break;
+    }
+    Backup();
+    Item p = Peek();
+    return std::make_unique<ActionNode>(p.pos, p.line, Pipeline("command", ItemType::kRightDelim));
+  }
+
+  // Control parses the rest of {{if}} or {{with}}. "{{else if x}}" and
+  // "{{else with x}}" read as "{{else}}{{if x}}...{{end}}" whose {{end}} is
+  // shared with the outer one.
+  NodePtr Control(NodeType type) {
+    const std::string context = type == NodeType::kIf ? "if" : "with";
+    Enter();
+    size_t saved = vars_.size();
+    auto pipe = Pipeline(context, ItemType::kRightDelim);
+    auto node = std::make_unique<BranchNode>(type, pipe->pos, pipe->line);
+    node->pipe = std::move(pipe);
+    NodePtr next;
+    node->list = ItemList(&next);
+    if (next->type == NodeType::kElse) {
+      ItemType chained = type == NodeType::kIf ? ItemType::kIf : ItemType::kWith;
+      if (Peek().type == chained) {
+        Next();
+        node->else_list = std::make_unique<ListNode>(next->pos);
+        node->else_list->nodes.push_back(Control(type));
+      } else {
+        node->else_list = ItemList(&next);
+        if (next->type != NodeType::kEnd) Errorf("expected end; found " + next->String());
+      }
+    }
+    vars_.resize(saved);
+    Leave();
+    return node;
+  }
+
+  NodePtr ElseControl() {
+    Item p = PeekNonSpace();
+    if (p.type == ItemType::kIf || p.type == ItemType::kWith) {
+      return std::make_unique<SimpleNode>(NodeType::kElse, p.pos, p.line);
+    }
+    Item t = Expect(ItemType::kRightDelim, "else");
+    return std::make_unique<SimpleNode>(NodeType::kElse, t.pos, t.line);
+  }
+
+  NodePtr TemplateControl() {
+    const std::string context = "template clause";
+    Item t = NextNonSpace();
+    std::string name = ParseTemplateName(t, context);
+    std::unique_ptr<PipeNode> pipe;
+    if (NextNonSpace().type != ItemType::kRightDelim) {
+      Backup();
+      pipe = Pipeline(context, ItemType::kRightDelim);
+    }
+    return std::make_unique<TemplateNode>(t.pos, t.line, std::move(name), std::move(pipe));
+  }
+
+  NodePtr BlockControl() {
+    const std::string context = "block clause";
+    Enter();
+    Item t = NextNonSpace();
+    std::string name = ParseTemplateName(t, context);
+    auto pipe = Pipeline(context, ItemType::kRightDelim);
+    std::vector<std::string> saved = std::move(vars_);
+    vars_ = {"$"};
+    auto tree = NewTree(name);
+    NodePtr end;
+    tree->root = ItemList(&end);
+    if (end->type != NodeType::kEnd) Errorf("unexpected " + end->String() + " in " + context);
+    Add(std::move(tree));
+    vars_ = std::move(saved);
+    Leave();
+    return std::make_unique<TemplateNode>(t.pos, t.line, std::move(name), std::move(pipe));
+  }
+
+  std::unique_ptr<PipeNode> Pipeline(const std::string& context, ItemType end) {
+    Item first = PeekNonSpace();
+    auto pipe = std::make_unique<PipeNode>(first.pos, first.line);
+    Item v = PeekNonSpace();
+    if (v.type == ItemType::kVariable) {
+      Next();
+      Item after = Peek();
+      Item next = PeekNonSpace();
+      if (next.type == ItemType::kAssign || next.type == ItemType::kDeclare) {
+        pipe->is_assign = next.type == ItemType::kAssign;
+        NextNonSpace();
+        pipe->decl.push_back(
+            std::make_unique<VariableNode>(v.pos, std::vector<std::string>{std::string(v.val)}));
+        vars_.emplace_back(v.val);
+      } else if (next.type == ItemType::kChar && next.val == ",") {
+        NextNonSpace();
+        Errorf("too many declarations in " + context);
+      } else if (after.type == ItemType::kSpace) {
+        Backup3(v, after);
+      } else {
+        Backup2(v);
+      }
+    }
+    for (;;) {
+      Item t = NextNonSpace();
+      if (t.type == end) {
+        CheckPipeline(*pipe, context);
+        return pipe;
+      }
+      switch (t.type) {
+        case ItemType::kBool:
+        case ItemType::kCharConstant:
+        case ItemType::kDot:
+        case ItemType::kField:
+        case ItemType::kIdentifier:
+        case ItemType::kNumber:
+        case ItemType::kNil:
+        case ItemType::kRawString:
+        case ItemType::kString:
+        case ItemType::kVariable:
+        case ItemType::kLeftParen:
+          Backup();
+          pipe->cmds.push_back(Command());
+          break;
+        default:
+          Unexpected(t, context);
+      }
+    }
+  }
+
+  void CheckPipeline(const PipeNode& pipe, const std::string& context) {
+    if (pipe.cmds.empty()) Errorf("missing value for " + context);
+    for (size_t i = 1; i < pipe.cmds.size(); ++i) {
+      switch (pipe.cmds[i]->args[0]->type) {
+        case NodeType::kBool:
+        case NodeType::kDot:
+        case NodeType::kNil:
+        case NodeType::kNumber:
+        case NodeType::kString:
+          Errorf("non executable command in pipeline stage " + std::to_string(i + 1));
+        default:
+          break;
+      }
+    }
+  }
+
+  std::unique_ptr<CommandNode> Command() {
+    auto cmd = std::make_unique<CommandNode>(PeekNonSpace().pos);
+    for (;;) {
+      PeekNonSpace();
+      NodePtr operand = Operand();
+      if (operand) cmd->args.push_back(std::move(operand));
+      Item t = Next();
+      if (t.type == ItemType::kSpace) continue;
+      if (t.type == ItemType::kRightDelim || t.type == ItemType::kRightParen) {
+        Backup();
+      } else if (t.type == ItemType::kPipe) {
+        ItemType n = PeekNonSpace().type;
+        if (n == ItemType::kRightDelim || n == ItemType::kRightParen) Errorf("missing command");
+      } else {
+        Unexpected(t, "operand");
+      }
+      break;
+    }
+    if (cmd->args.empty()) Errorf("empty command");
+    return cmd;
+  }
+
+  static std::vector<std::string> SplitFields(std::string_view s) {
+    std::vector<std::string> out;
+    size_t start = 0;
+    for (;;) {
+      size_t dot = s.find('.', start);
+      out.emplace_back(s.substr(start, dot - start));
+      if (dot == std::string_view::npos) return out;
+      start = dot + 1;
+    }
+  }
+
+  NodePtr Operand() {
+    NodePtr node = Term();
+    if (!node) return nullptr;
+    if (Peek().type != ItemType::kField) return node;
+    size_t pos = Peek().pos;
+    std::vector<std::string> fields;
+    while (Peek().type == ItemType::kField) fields.emplace_back(Next().val.substr(1));
+    switch (node->type) {
+      case NodeType::kField: {
+        auto* f = static_cast<FieldNode*>(node.get());
+        std::vector<std::string> ident = f->ident;
+        ident.insert(ident.end(), fields.begin(), fields.end());
+        return std::make_unique<FieldNode>(pos, std::move(ident));
+      }
+      case NodeType::kVariable: {
+        auto* v = static_cast<VariableNode*>(node.get());
+        std::vector<std::string> ident = v->ident;
+        ident.insert(ident.end(), fields.begin(), fields.end());
+        return std::make_unique<VariableNode>(pos, std::move(ident));
+      }
+      case NodeType::kBool:
+      case NodeType::kString:
+      case NodeType::kNumber:
+      case NodeType::kNil:
+      case NodeType::kDot:
+        Errorf("unexpected . after term " + strings::Quote(node->String()));
+      default: {
+        auto chain = std::make_unique<ChainNode>(pos, std::move(node));
+        chain->field = std::move(fields);
+        return chain;
+      }
+    }
+  }
+
+  NodePtr Term() {
+    Item t = NextNonSpace();
+    switch (t.type) {
+      case ItemType::kIdentifier:
+        if (!FindBuiltin(t.val)) Errorf("function " + strings::Quote(t.val) + " not defined");
+        return std::make_unique<IdentifierNode>(t.pos, std::string(t.val));
+      case ItemType::kDot:
+        return std::make_unique<DotNode>(t.pos);
+      case ItemType::kNil:
+        return std::make_unique<NilNode>(t.pos);
+      case ItemType::kVariable: {
+        auto v = std::make_unique<VariableNode>(t.pos, SplitFields(t.val));
+        bool known = false;
+        for (const auto& name : vars_) known = known || name == v->ident[0];
+        if (!known) Errorf("undefined variable " + strings::Quote(v->ident[0]));
+        return v;
+      }
+      case ItemType::kField:
+        return std::make_unique<FieldNode>(t.pos, SplitFields(t.val.substr(1)));
+      case ItemType::kBool:
+        return std::make_unique<BoolNode>(t.pos, t.val == "true");
+      case ItemType::kCharConstant:
+      case ItemType::kNumber:
+        return NewNumber(t);
+      case ItemType::kLeftParen: {
+        Enter();
+        auto p = Pipeline("parenthesized pipeline", ItemType::kRightParen);
+        Leave();
+        return p;
+      }
+      case ItemType::kString:
+      case ItemType::kRawString: {
+        std::string s;
+        if (!Unquote(t.val, &s)) Errorf("invalid syntax");
+        return std::make_unique<StringNode>(t.pos, std::string(t.val), std::move(s));
+      }
+      default:
+        Backup();
+        return nullptr;
+    }
+  }
+
+  NodePtr NewNumber(const Item& t) {
+    std::string text(t.val);
+    auto n = std::make_unique<NumberNode>(t.pos, text);
+    if (t.type == ItemType::kCharConstant) {
+      std::string tmp;
+      int64_t rune = 0;
+      size_t i = 1;
+      if (text.size() < 2 || !UnquoteChar(text, &i, '\'', &tmp, &rune)) Errorf("invalid syntax");
+      if (text.substr(i) != "'") Errorf("malformed character constant: " + text);
+      n->value = Value(rune);
+      return n;
+    }
+    if (!text.empty() && text.back() == 'i') {
+      Errorf("complex numbers are not supported: " + strings::Quote(text));
+    }
+    bool neg = text[0] == '-';
+    std::string_view body = text;
+    if (text[0] == '-' || text[0] == '+') body.remove_prefix(1);
+    uint64_t mag = 0;
+    bool is_int = false, is_uint = false;
+    int64_t i64 = 0;
+    if (ParseUnsigned(body, &mag)) {
+      if (text[0] != '-' && text[0] != '+') is_uint = true;
+      if (neg && mag <= static_cast<uint64_t>(INT64_MAX) + 1) {
+        is_int = true;
+        i64 = static_cast<int64_t>(0 - mag);
+      } else if (!neg && mag <= static_cast<uint64_t>(INT64_MAX)) {
+        is_int = true;
+        i64 = static_cast<int64_t>(mag);
+      }
+    }
+    bool float_form = text.find_first_of(".eEpP") != std::string::npos;
+    bool hex_int = text.size() > 2 && text[0] == '0' && (text[1] == 'x' || text[1] == 'X') &&
+                   text.find_first_of("pP") == std::string::npos;
+    if (is_int || is_uint) {
+      if (is_int) {
+        n->value = Value(i64);
+      } else {
+        n->overflow = true;
+      }
+      if (float_form && !hex_int)
+        n->value = Value(is_int ? static_cast<double>(i64) : static_cast<double>(mag));
+      if (float_form && !hex_int) n->overflow = false;
+      return n;
+    }
+    double f;
+    if (!ParseFloatText(text, &f)) Errorf("illegal number syntax: " + strings::Quote(text));
+    if (!float_form) Errorf("integer overflow: " + strings::Quote(text));
+    n->value = Value(f);
+    return n;
+  }
+
+  std::string name_;
+  std::shared_ptr<const std::string> text_;
+  Lexer lex_;
+  TreeMap* trees_;
+  Item token_[3];
+  int peek_count_ = 0;
+  std::vector<std::string> vars_{"$"};
+  int action_line_ = 0;
+  int depth_ = 0;
+};
+
+}  // namespace
+
+bool Unquote(std::string_view q, std::string* out) {
+  out->clear();
+  if (q.size() < 2) return false;
+  if (q.front() == '`') {
+    if (q.back() != '`') return false;
+    for (char c : q.substr(1, q.size() - 2)) {
+      if (c == '`') return false;
+      if (c != '\r') out->push_back(c);
+    }
+    return true;
+  }
+  if (q.front() != '"' || q.back() != '"') return false;
+  std::string_view s = q.substr(1, q.size() - 2);
+  for (size_t i = 0; i < s.size();) {
+    if (s[i] == '\n') return false;
+    int64_t rune;
+    if (!UnquoteChar(s, &i, '"', out, &rune)) return false;
+  }
+  return true;
+}
+
+Error ParseFile(const std::string& name, std::shared_ptr<const std::string> text, TreeMap* trees) {
+  try {
+    Parser p(name, std::move(text), trees);
+    p.Parse();
+  } catch (const Failure& f) {
+    return Error(f.text);
+  }
+  return Error();
+}
+
+}  // namespace tavrelin::tmpl
