@@ -32,7 +32,8 @@ bool SplitTarget(Request* r) {
   r->has_query = false;
   if (t.empty()) return false;
   if (t == "*") {
-    r->path = r->raw_path = "*";
+    r->path.assign(1, '*');
+    r->raw_path.assign(1, '*');
     return true;
   }
   if (t.front() != '/') {
