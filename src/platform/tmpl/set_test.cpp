@@ -88,7 +88,7 @@ TEST(Set, RecursionIsBounded) {
   for (int i = 0; i < 45; ++i) deep += "{{if 1}}{{with 2}}";
   deep += "{{template \"d\" (print (print (print 1)))}}";
   for (int i = 0; i < 45; ++i) deep += "{{end}}{{end}}";
-  auto [dset, derr] = ParseSet({{"d", "{{define \"d\"}}" + deep + "{{end}}{{template \"d\"}}"}});
+  auto [dset, derr] = ParseSet({{"top", "{{define \"d\"}}" + deep + "{{end}}{{template \"d\"}}"}});
   ASSERT_FALSE(derr) << derr.text();
   StringWriter dw;
   Error de = dset->Execute(dw, nullptr);
