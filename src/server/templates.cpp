@@ -1,0 +1,90 @@
+// The control page: loading the template set from the template directory
+// (initTemplates), rendering it into a response (renderTemplate) and the
+// handler of "/" (homeHandler).
+#include <vector>
+
+#include "platform/http/fileserver.h"
+#include "platform/tmpl/set.h"
+#include "server/app.h"
+#include "server/template_files.h"
+
+namespace tavrelin::server {
+namespace {
+
+// kOsWord is the operating-system word of the template-name rule.
+constexpr const char* kOsWord = "windows";
+
+// templateWalkStep appends template files to `list`; it stops the walk at
+// any error the walk hands in.
+Error templateWalkStep(const TemplateNameRule& rule, std::vector<std::string>* list,
+                       const std::string& path, const WalkEntry* entry, const Error& err) {
+  if (err) return err;
+  if (entry->isDir) return Error();
+  if (rule.Matches(BaseName(path))) list->push_back(path);
+  return Error();
+}
+
+// parseTemplateFiles reads and parses the files in order, each named by its
+// base name; the first read or parse failure ends it with no set.
+std::pair<std::shared_ptr<const tmpl::Set>, Error> parseTemplateFiles(
+    const std::vector<std::string>& files) {
+  tmpl::SetBuilder builder;
+  for (const std::string& path : files) {
+    auto [text, readErr] = ReadWholeFile(path);
+    if (readErr) return {nullptr, readErr};
+    if (Error err = builder.Add(std::string(BaseName(path)), std::move(text)))
+      return {nullptr, err};
+  }
+  return {builder.Finish(), Error()};
+}
+
+// ResponseOutput passes the page's output straight into the response.
+class ResponseOutput : public tmpl::Writer {
+ public:
+  explicit ResponseOutput(http::ResponseWriter& w) : w_(w) {}
+  Error Write(std::string_view data) override { return w_.Write(data); }
+
+ private:
+  http::ResponseWriter& w_;
+};
+
+}  // namespace
+
+Error App::initTemplates() {
+  TemplateNameRule rule(kOsWord);
+  std::string dir = http::JoinPath(staticPath, "template");
+  std::vector<std::string> list;
+  Error walkErr =
+      WalkDir(dir, [&](const std::string& path, const WalkEntry* entry, const Error& err) {
+        return templateWalkStep(rule, &list, path, entry, err);
+      });
+  if (walkErr) return walkErr;
+  if (list.empty()) return Error("no valid templates found in directory");
+  auto [set, err] = parseTemplateFiles(list);
+  cachedTemplates = std::move(set);
+  return err;
+}
+
+Error App::renderTemplate(http::ResponseWriter& w, const tmpl::Value* data) {
+  std::shared_ptr<const tmpl::Set> set;
+  {
+    std::lock_guard<std::mutex> lock(templatesMu);
+    if (debugMode) {
+      if (Error err = initTemplates()) return err;
+    }
+    set = cachedTemplates;
+  }
+  if (!set) return Error("no template set loaded");
+  ResponseOutput out(w);
+  return set->Execute(out, data);
+}
+
+void App::homeHandler(http::ResponseWriter& w, http::Request& r) {
+  if (r.path != "/") {
+    http::ErrorResponse(w, "404 page not found", 404);
+    return;
+  }
+  if (Error err = renderTemplate(w, nullptr)) http::ErrorResponse(w, err.text(), 400);
+}
+
+}  // namespace tavrelin::server
