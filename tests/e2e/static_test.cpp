@@ -94,17 +94,24 @@ TEST_F(StaticTest, NothingOutsideTheDirectoryIsReachable) {
 }
 
 TEST_F(StaticTest, DirectoriesListOrServeTheirIndex) {
-  Response listing = Get("/static/template/");
+  s_.dir->Mkdir("css/img");
+  s_.dir->Write("css/q?.txt", "q");
+  s_.dir->Write("css/<b>.txt", "b");
+  Response listing = Get("/static/css/");
   EXPECT_EQ(listing.status, 200);
   EXPECT_EQ(listing.Header("Content-Type"), "text/html; charset=utf-8");
   EXPECT_EQ(listing.body,
             "<!doctype html>\n"
             "<meta name=\"viewport\" content=\"width=device-width\">\n"
             "<pre>\n"
-            "<a href=\"index.html\">index.html</a>\n"
-            "<a href=\"page.html\">page.html</a>\n"
+            "<a href=\"%3Cb%3E.txt\">&lt;b&gt;.txt</a>\n"
+            "<a href=\"img/\">img/</a>\n"
+            "<a href=\"q%3F.txt\">q?.txt</a>\n"
+            "<a href=\"site.css\">site.css</a>\n"
             "</pre>\n");
 
+  // The template directory holds an index.html: it is served in place of a listing.
+  EXPECT_EQ(Get("/static/template/").body, "<!DOCTYPE html><p>remote</p>\n");
   s_.dir->Write("index.html", "<p>home</p>");
   EXPECT_EQ(Get("/static/").body, "<p>home</p>");
 }
