@@ -100,7 +100,7 @@ TEST(Format, Printf) {
       {"100%%|%", {}, "100%|%!(NOVERB)"},
       {"%*d|%-*d|%.*f", {4, 1, 4, 2, 1, 3.14159}, "   1|2   |3.1"},
       {"%z", {1}, "%!z(int=1)"},
-      {"%d", {Value::List{1, 2}}, "[1 2]"},
+      {"%d", {Value(Value::List{1, 2})}, "[1 2]"},
   };
   for (const auto& c : table) EXPECT_EQ(Sprintf(c.format, c.args), c.want) << c.format;
 }
