@@ -4,7 +4,9 @@
 # pinned to the same CPU; then memory per idle connection at 10,000 idle
 # connections and the latency of a request while they are open.
 # Needs: nginx, wrk, python3 (apt-get install nginx wrk).
-# Knobs: SIZE (body bytes), DURATION, SERVER_CPU, CLIENT_CPUS, IDLE, BUILD.
+# Knobs: SIZE (body bytes), DURATION, ROUNDS (ours and nginx alternate this
+# many times), SERVER_CPU, CLIENT_CPUS, IDLE (0 skips the idle test), BUILD
+# (an existing build directory is used as it is configured).
 set -euo pipefail
 root=$(cd "$(dirname "$0")/../.." && pwd)
 build=${BUILD:-$root/build/bench}
@@ -13,11 +15,14 @@ duration=${DURATION:-10s}
 server_cpu=${SERVER_CPU:-1}
 client_cpus=${CLIENT_CPUS:-2,3}
 idle=${IDLE:-10000}
+rounds=${ROUNDS:-1}
 port=18480
 nginx_port=18481
 
-cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DTAVRELIN_BENCH=ON \
-  -DTAVRELIN_TESTS=OFF -DTAVRELIN_KEYBOARD=trace >/dev/null
+if [ ! -f "$build/CMakeCache.txt" ]; then
+  cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DTAVRELIN_BENCH=ON \
+    -DTAVRELIN_TESTS=OFF -DTAVRELIN_KEYBOARD=trace >/dev/null
+fi
 cmake --build "$build" --target bench_http_server >/dev/null
 
 tmp=$(mktemp -d)
@@ -66,12 +71,15 @@ pids+=($!)
 sleep 1
 
 echo "keep-alive GET, $size-byte answer, 64 connections, $duration, server on CPU $server_cpu"
-read -r ours_rps ours_p50 ours_p99 < <(wrk_run "http://127.0.0.1:$port/")
-read -r ngx_rps ngx_p50 ngx_p99 < <(wrk_run "http://127.0.0.1:$nginx_port/file")
 printf "%-8s %12s %10s %10s\n" server req/s p50 p99
-printf "%-8s %12s %10s %10s\n" ours "$ours_rps" "$ours_p50" "$ours_p99"
-printf "%-8s %12s %10s %10s\n" nginx "$ngx_rps" "$ngx_p50" "$ngx_p99"
-awk -v a="$ours_rps" -v b="$ngx_rps" 'BEGIN { printf "ratio ours/nginx: %.2f\n", a / b }'
+for ((r = 0; r < rounds; r++)); do
+  read -r ours_rps ours_p50 ours_p99 < <(wrk_run "http://127.0.0.1:$port/")
+  read -r ngx_rps ngx_p50 ngx_p99 < <(wrk_run "http://127.0.0.1:$nginx_port/file")
+  printf "%-8s %12s %10s %10s\n" ours "$ours_rps" "$ours_p50" "$ours_p99"
+  printf "%-8s %12s %10s %10s\n" nginx "$ngx_rps" "$ngx_p50" "$ngx_p99"
+  awk -v a="$ours_rps" -v b="$ngx_rps" 'BEGIN { printf "ratio ours/nginx: %.2f\n", a / b }'
+done
 
+[ "$idle" -gt 0 ] || exit 0
 echo
 python3 "$(dirname "$0")/idle.py" "$port" "$ours_pid" "$idle"

@@ -10,6 +10,7 @@
 #include "platform/http/body_reader.h"
 #include "platform/http/request_target.h"
 #include "platform/http/response_writer.h"
+#include "platform/http/socket_os.h"
 #include "platform/log/log.h"
 
 namespace tavrelin::http {
@@ -30,10 +31,24 @@ void ServeOptionsStar(ResponseWriter& w, Request&) {
 
 Conn::Next Conn::Serve() {
   if (!buf_) buf_ = std::make_unique<beast::flat_buffer>();
-  boost::system::error_code ec;
-  size_t n = sock_.read_some(buf_->prepare(kReadSize), ec);
-  if (ec || n == 0) return Next::kClose;
-  buf_->commit(n);
+  for (;;) {
+    boost::system::error_code ec;
+    size_t n = sock_.read_some(buf_->prepare(kReadSize), ec);
+    if (ec || n == 0) return Next::kClose;
+    buf_->commit(n);
+    if (Next next = ServeBuffered(); next != Next::kWait) return next;
+    // A busy client's next request usually follows within moments: waiting
+    // for it here spares the hand-off to the loop and back. A connection
+    // that stays quiet goes back to the loop, without its buffer once it
+    // holds nothing.
+    if (!WaitReadable(sock_, kBusyWait)) {
+      if (buf_->size() == 0) buf_.reset();
+      return Next::kWait;
+    }
+  }
+}
+
+Conn::Next Conn::ServeBuffered() {
   for (;;) {
     switch (ScanHead()) {
       case HeadState::kPartial:
@@ -53,10 +68,7 @@ Conn::Next Conn::Serve() {
       }
       return next;
     }
-    if (buf_->size() == 0) {
-      buf_.reset();
-      return Next::kWait;
-    }
+    if (buf_->size() == 0) return Next::kWait;
   }
 }
 

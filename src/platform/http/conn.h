@@ -1,9 +1,10 @@
-// Conn: one accepted connection. Between requests it holds only its socket;
-// the server waits for it to become readable and then runs Serve on a
-// worker, which reads what arrived and serves each complete request with
-// blocking I/O.
+// Conn: one accepted connection. While idle it holds only its socket; the
+// server waits for it to become readable and then runs Serve on a worker,
+// which reads what arrived and serves each complete request with blocking
+// I/O, and keeps the connection while the next request follows closely.
 #pragma once
 
+#include <chrono>
 #include <cstddef>
 #include <memory>
 
@@ -19,6 +20,10 @@ class Conn {
  public:
   // kMaxHead is the largest request head served; a longer one gets 431.
   static constexpr size_t kMaxHead = 1 << 20;
+  // kBusyWait is how long a worker waits for more input on its connection
+  // before it gives the connection back to the loop. It only decides which
+  // thread waits; the client may take as long as it likes.
+  static constexpr std::chrono::microseconds kBusyWait{500};
 
   Conn(boost::asio::ip::tcp::socket sock, boost::asio::ip::tcp::endpoint peer,
        const Handler& handler)
@@ -26,7 +31,8 @@ class Conn {
 
   enum class Next { kWait, kClose, kLinger };
   // Serve runs on a worker once the socket is readable. kWait: wait until it
-  // is readable again (a partial head is kept); kClose: the connection is
+  // is readable again (a partial head is kept, an empty buffer is freed);
+  // kClose: the connection is
   // done; kLinger: done, but the client may still be sending, so the server
   // ends its own side first and closes a little later (closing with unread
   // input would reset the connection and could destroy the answer in
@@ -45,6 +51,9 @@ class Conn {
   // HeadState tells whether the buffer holds a whole request head.
   enum class HeadState { kPartial, kComplete, kTooLarge };
   HeadState ScanHead();
+  // ServeBuffered serves every complete request in the buffer; kWait when
+  // the connection needs more input.
+  Next ServeBuffered();
   // ServeOne parses the head at the front of the buffer and serves it; it
   // returns kWait when the connection can carry another request.
   Next ServeOne();

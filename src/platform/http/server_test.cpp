@@ -10,6 +10,7 @@
 #include <cstdio>
 #include <mutex>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -290,6 +291,30 @@ TEST(Server, HeadInPieces) {
     for (size_t i = 0; i < req.size(); i += 3) c.Send(req.substr(i, 3));
     EXPECT_EQ(BlankDates(c.ReadUntil("hello")), kHello);
   }
+}
+
+TEST(Server, QuietSpellsBetweenAndWithinRequests) {
+  TestServer server(TestHandler);
+  Client c(server.port());
+  // Pauses far longer than a worker waits for more input: the connection
+  // goes back to the loop (mid-head with its partial head kept) and is
+  // served again when the bytes come.
+  const auto pause = Conn::kBusyWait * 40;
+  std::string req = Get("/hello");
+  c.Send(req);
+  EXPECT_EQ(BlankDates(c.ReadUntil("hello")), kHello);
+  std::this_thread::sleep_for(pause);
+  c.Send(req.substr(0, 10));
+  std::this_thread::sleep_for(pause);
+  c.Send(req.substr(10) + req);
+  EXPECT_EQ(BlankDates(c.ReadUntil("hello")), kHello);
+  EXPECT_EQ(BlankDates(c.ReadUntil("hello")), kHello);
+  std::this_thread::sleep_for(pause);
+  c.Send("POST /echo HTTP/1.1\r\nContent-Length: 3\r\n\r\na");
+  std::this_thread::sleep_for(pause);
+  c.Send("bc" + req);
+  c.CloseWrite();
+  EXPECT_EQ(BlankDates(c.ReadAll()), Plain("abc") + kHello);
 }
 
 TEST(Server, RemoteAddressOfIPv4Peer) {

@@ -1,12 +1,12 @@
-// WorkerPool: threads that run connection work. It grows by one thread
-// whenever work arrives and no thread is free, so slow work never holds up
-// other work; a thread that has been free for a while ends.
+// WorkerPool: threads that run connection work. Work goes straight to the
+// thread that became free last (its cache is warm), woken on its own
+// condition variable; when no thread is free a new one starts, so slow work
+// never holds up other work. A thread that has been free for a while ends.
 #pragma once
 
 #include <chrono>
 #include <condition_variable>
 #include <cstddef>
-#include <deque>
 #include <functional>
 #include <list>
 #include <mutex>
@@ -26,24 +26,31 @@ class WorkerPool {
   WorkerPool(const WorkerPool&) = delete;
   WorkerPool& operator=(const WorkerPool&) = delete;
 
+  // Submit runs `item` on a free worker, or on a new one. Not after
+  // Shutdown.
   void Submit(void* item);
-  // Shutdown runs what was submitted, then joins every thread.
+  // Shutdown waits for the submitted items to finish, then joins every
+  // thread.
   void Shutdown();
   // Threads alive now (for tests and measurements).
   size_t threads() const;
 
  private:
-  void Loop(std::list<std::thread>::iterator self);
+  struct Worker {
+    std::condition_variable cv;
+    void* item = nullptr;  // set by Submit, taken by the worker
+    std::thread thread;
+    bool ended = false;
+  };
+  void Loop(Worker* w);
   void ReapLocked(std::vector<std::thread>* out);
 
   Task run_;
   std::chrono::milliseconds idle_exit_;
   mutable std::mutex mu_;
-  std::condition_variable cv_;
-  std::deque<void*> queue_;
-  std::list<std::thread> threads_;
-  std::vector<std::list<std::thread>::iterator> ended_;
-  size_t free_ = 0;
+  std::list<Worker> workers_;
+  std::vector<Worker*> free_;  // a stack: the last one freed is used first
+  size_t ended_ = 0;
   bool shutdown_ = false;
 };
 
