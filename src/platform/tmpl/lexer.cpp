@@ -80,7 +80,12 @@ std::string RuneName(unsigned r) {
 std::string Item::String() const {
   if (type == ItemType::kEOF) return "EOF";
   if (type == ItemType::kError) return err;
-  if (type > ItemType::kKeyword) return "<" + std::string(val) + ">";
+  if (type > ItemType::kKeyword) {
+    std::string s(1, '<');
+    s.append(val);
+    s.push_back('>');
+    return s;
+  }
   size_t runes = 0, i = 0;
   while (i < val.size() && runes < 10) {
     uint32_t r;
