@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <thread>
 
 #include "platform/http/fileserver.h"
 #include "platform/http/fileserver_test_util.h"
@@ -270,6 +271,26 @@ TEST_F(TemplatesTest, DebugOffNeverReloads) {
   EXPECT_EQ(Serve().body(), "start");
   std::filesystem::remove_all(tree_.path("static/template"));
   EXPECT_EQ(Serve().body(), "start");
+}
+
+TEST_F(TemplatesTest, ConcurrentDebugReloads) {
+  // Requests that reload at the same moment each get a whole page, or each
+  // a whole error while the file is broken.
+  Write("index.html", "{{define \"p\"}}part{{end}}whole {{template \"p\"}} page");
+  app_.debugMode = true;
+  ASSERT_FALSE(app_.initTemplates());
+  for (const char* want : {"whole part page", "template: index.html:1: unexpected EOF\n"}) {
+    std::vector<std::thread> threads;
+    std::vector<int> bad(4, 0);
+    for (size_t i = 0; i < bad.size(); ++i) {
+      threads.emplace_back([&, i] {
+        for (int k = 0; k < 25; ++k) bad[i] += Serve().body() == want ? 0 : 1;
+      });
+    }
+    for (auto& t : threads) t.join();
+    EXPECT_EQ(bad, std::vector<int>(4, 0)) << want;
+    Write("index.html", "{{if 1}}");
+  }
 }
 
 TEST_F(TemplatesTest, ShippedPageParses) {
