@@ -65,21 +65,21 @@ bool MatchesList(std::string_view list, std::string_view etag, Match match) {
 bool IsGetOrHead(const Request& r) { return r.method == "GET" || r.method == "HEAD"; }
 
 Cond CheckIfMatch(ResponseWriter& w, const Request& r) {
-  std::string im = r.header.Get("If-Match");
+  std::string_view im = FieldValue(r.header, "If-Match");
   if (im.empty()) return Cond::kNone;
-  std::string etag = w.header().Get("Etag");
+  std::string_view etag = FieldValue(w.header(), "Etag");
   return MatchesList(im, etag, StrongMatch) ? Cond::kTrue : Cond::kFalse;
 }
 
 Cond CheckIfNoneMatch(ResponseWriter& w, const Request& r) {
-  std::string inm = r.header.Get("If-None-Match");
+  std::string_view inm = FieldValue(r.header, "If-None-Match");
   if (inm.empty()) return Cond::kNone;
-  std::string etag = w.header().Get("Etag");
+  std::string_view etag = FieldValue(w.header(), "Etag");
   return MatchesList(inm, etag, WeakMatch) ? Cond::kFalse : Cond::kTrue;
 }
 
 Cond CheckIfUnmodifiedSince(const Request& r, const fs::Entry& e) {
-  std::string ius = r.header.Get("If-Unmodified-Since");
+  std::string_view ius = FieldValue(r.header, "If-Unmodified-Since");
   int64_t t;
   if (ius.empty() || IsZeroTime(e) || !ParseHttpDate(ius, &t)) return Cond::kNone;
   return e.mtime_sec <= t ? Cond::kTrue : Cond::kFalse;
@@ -87,17 +87,26 @@ Cond CheckIfUnmodifiedSince(const Request& r, const fs::Entry& e) {
 
 Cond CheckIfRange(ResponseWriter& w, const Request& r, const fs::Entry& e) {
   if (!IsGetOrHead(r)) return Cond::kNone;
-  std::string ir = r.header.Get("If-Range");
+  std::string_view ir = FieldValue(r.header, "If-Range");
   if (ir.empty()) return Cond::kNone;
   std::string_view rest;
   std::string_view tag = ScanETag(ir, &rest);
-  if (!tag.empty()) return StrongMatch(tag, w.header().Get("Etag")) ? Cond::kTrue : Cond::kFalse;
+  if (!tag.empty()) {
+    return StrongMatch(tag, FieldValue(w.header(), "Etag")) ? Cond::kTrue : Cond::kFalse;
+  }
   int64_t t;
   if (!e.has_mtime || !ParseHttpDate(ir, &t)) return Cond::kFalse;
   return t == e.mtime_sec ? Cond::kTrue : Cond::kFalse;
 }
 
 }  // namespace
+
+std::string_view FieldValue(const Header& h, std::string_view canonical) {
+  for (const Header::Entry& e : h.entries()) {
+    if (e.first == canonical) return e.second.empty() ? std::string_view() : e.second.front();
+  }
+  return {};
+}
 
 void ServeError(ResponseWriter& w, std::string_view message, int status) {
   Header& h = w.header();
@@ -112,7 +121,7 @@ void WriteNotModified(ResponseWriter& w) {
   h.Del("Content-Type");
   h.Del("Content-Length");
   h.Del("Content-Encoding");
-  if (!h.Get("Etag").empty()) h.Del("Last-Modified");
+  if (!FieldValue(h, "Etag").empty()) h.Del("Last-Modified");
   w.WriteHeader(304);
 }
 
@@ -124,7 +133,7 @@ void SetLastModified(ResponseWriter& w, const fs::Entry& e) {
 
 Cond CheckIfModifiedSince(const Request& r, const fs::Entry& e) {
   if (!IsGetOrHead(r)) return Cond::kNone;
-  std::string ims = r.header.Get("If-Modified-Since");
+  std::string_view ims = FieldValue(r.header, "If-Modified-Since");
   int64_t t;
   if (ims.empty() || IsZeroTime(e) || !ParseHttpDate(ims, &t)) return Cond::kNone;
   return e.mtime_sec <= t ? Cond::kFalse : Cond::kTrue;
@@ -155,7 +164,7 @@ bool CheckPreconditions(ResponseWriter& w, const Request& r, const fs::Entry& e,
     case Cond::kTrue:
       break;
   }
-  *range = r.header.Get("Range");
+  *range = std::string(FieldValue(r.header, "Range"));
   if (!range->empty() && CheckIfRange(w, r, e) == Cond::kFalse) range->clear();
   return false;
 }

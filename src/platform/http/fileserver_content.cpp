@@ -47,8 +47,10 @@ void ServeContent(ResponseWriter& w, const Request& r, std::string_view name, fs
 
   int status = 200;
   std::string ctype;
-  if (w.header().Has("Content-Type")) {
-    ctype = w.header().Get("Content-Type");
+  bool has_type = false;
+  for (const Header::Entry& e : w.header().entries()) has_type |= e.first == "Content-Type";
+  if (has_type) {
+    ctype = std::string(FieldValue(w.header(), "Content-Type"));
   } else {
     ctype = TypeByExtension(Extension(name));
     if (ctype.empty()) {
@@ -103,7 +105,7 @@ void ServeContent(ResponseWriter& w, const Request& r, std::string_view name, fs
   }
 
   w.header().Set("Accept-Ranges", "bytes");
-  if (send_size != size || w.header().Get("Content-Encoding").empty()) {
+  if (send_size != size || FieldValue(w.header(), "Content-Encoding").empty()) {
     w.header().Set("Content-Length", std::to_string(send_size));
   }
   w.WriteHeader(status);

@@ -4,7 +4,6 @@
 #include "platform/http/http_date.h"
 
 #include <array>
-#include <cstdio>
 
 namespace tavrelin::http {
 namespace {
@@ -186,13 +185,29 @@ std::string FormatHttpDate(int64_t unix_seconds) {
   int m, d;
   CivilFromDays(days, &y, &m, &d);
   int64_t wday = (days % 7 + 11) % 7;  // 1970-01-01 was a Thursday
-  char buf[64];
-  std::snprintf(buf, sizeof buf, "%s, %02d %s %04lld %02d:%02d:%02d GMT",
-                kDays[static_cast<size_t>(wday)].data(), d,
-                kMonths[static_cast<size_t>(m - 1)].data(), static_cast<long long>(y),
-                static_cast<int>(rem / 3600), static_cast<int>(rem / 60 % 60),
-                static_cast<int>(rem % 60));
-  return buf;
+  // Years outside 0..9999 do not fit the form; they are clamped.
+  if (y < 0) y = 0;
+  if (y > 9999) y = 9999;
+  auto two = [](std::string& out, int v) {
+    out.push_back(static_cast<char>('0' + v / 10));
+    out.push_back(static_cast<char>('0' + v % 10));
+  };
+  std::string out;
+  out.reserve(29);
+  out.append(kDays[static_cast<size_t>(wday)]).append(", ");
+  two(out, d);
+  out.push_back(' ');
+  out.append(kMonths[static_cast<size_t>(m - 1)]).push_back(' ');
+  two(out, static_cast<int>(y / 100));
+  two(out, static_cast<int>(y % 100));
+  out.push_back(' ');
+  two(out, static_cast<int>(rem / 3600));
+  out.push_back(':');
+  two(out, static_cast<int>(rem / 60 % 60));
+  out.push_back(':');
+  two(out, static_cast<int>(rem % 60));
+  out.append(" GMT");
+  return out;
 }
 
 bool ParseHttpDate(std::string_view text, int64_t* unix_seconds) {
