@@ -1,6 +1,8 @@
 // Quote and QuoteChar (see quote.h).
 #include "platform/strings/quote.h"
 
+#include "platform/strings/utf8.h"
+
 namespace tavrelin::strings {
 namespace {
 
@@ -12,42 +14,9 @@ void AppendHexByte(std::string& out, const char* prefix, unsigned char b) {
   out.push_back(kHex[b & 0xF]);
 }
 
-// Utf8Length returns the length of the valid UTF-8 sequence at s[i], or 0.
-size_t Utf8Length(std::string_view s, size_t i, unsigned* rune) {
-  unsigned char c = static_cast<unsigned char>(s[i]);
-  size_t n;
-  unsigned r;
-  if (c < 0x80) {
-    *rune = c;
-    return 1;
-  } else if ((c & 0xE0) == 0xC0) {
-    n = 2;
-    r = c & 0x1F;
-  } else if ((c & 0xF0) == 0xE0) {
-    n = 3;
-    r = c & 0x0F;
-  } else if ((c & 0xF8) == 0xF0) {
-    n = 4;
-    r = c & 0x07;
-  } else {
-    return 0;
-  }
-  if (i + n > s.size()) return 0;
-  for (size_t k = 1; k < n; ++k) {
-    unsigned char cc = static_cast<unsigned char>(s[i + k]);
-    if ((cc & 0xC0) != 0x80) return 0;
-    r = (r << 6) | (cc & 0x3F);
-  }
-  static const unsigned kMin[] = {0, 0, 0x80, 0x800, 0x10000};
-  if (r < kMin[n] || r > 0x10FFFF || (r >= 0xD800 && r <= 0xDFFF)) return 0;
-  *rune = r;
-  return n;
-}
-
 void AppendEscaped(std::string& out, std::string_view s, char quote) {
   for (size_t i = 0; i < s.size();) {
-    unsigned rune = 0;
-    size_t n = Utf8Length(s, i, &rune);
+    auto [rune, n] = DecodeUtf8(s, i);
     if (n == 0) {
       AppendHexByte(out, "\\x", static_cast<unsigned char>(s[i]));
       ++i;
@@ -118,8 +87,7 @@ std::string QuoteChar(unsigned char c) {
   } else {
     // A byte above 0x7F stands for the character U+0080..U+00FF.
     std::string utf8;
-    utf8.push_back(static_cast<char>(0xC0 | (c >> 6)));
-    utf8.push_back(static_cast<char>(0x80 | (c & 0x3F)));
+    AppendUtf8(utf8, c);
     AppendEscaped(out, utf8, '\'');
   }
   out.push_back('\'');

@@ -6,6 +6,7 @@
 #include <cstdio>
 
 #include "platform/strings/quote.h"
+#include "platform/strings/utf8.h"
 
 namespace tavrelin::tmpl {
 namespace {
@@ -75,65 +76,14 @@ std::string InfNan(double f) {
 }  // namespace
 
 size_t DecodeRune(std::string_view s, size_t i, uint32_t* rune) {
-  unsigned char c = static_cast<unsigned char>(s[i]);
-  if (c < 0x80) {
-    *rune = c;
-    return 1;
-  }
-  size_t n;
-  uint32_t r;
-  if ((c & 0xE0) == 0xC0) {
-    n = 2;
-    r = c & 0x1F;
-  } else if ((c & 0xF0) == 0xE0) {
-    n = 3;
-    r = c & 0x0F;
-  } else if ((c & 0xF8) == 0xF0) {
-    n = 4;
-    r = c & 0x07;
-  } else {
-    *rune = 0xFFFD;
-    return 1;
-  }
-  if (i + n > s.size()) {
-    *rune = 0xFFFD;
-    return 1;
-  }
-  for (size_t k = 1; k < n; ++k) {
-    unsigned char cc = static_cast<unsigned char>(s[i + k]);
-    if ((cc & 0xC0) != 0x80) {
-      *rune = 0xFFFD;
-      return 1;
-    }
-    r = (r << 6) | (cc & 0x3F);
-  }
-  static const uint32_t kMin[] = {0, 0, 0x80, 0x800, 0x10000};
-  if (r < kMin[n] || r > 0x10FFFF || (r >= 0xD800 && r <= 0xDFFF)) {
-    *rune = 0xFFFD;
-    return 1;
-  }
-  *rune = r;
-  return n;
+  strings::Utf8Rune r = strings::DecodeUtf8(s, i);
+  *rune = r.rune;
+  return r.len == 0 ? 1 : r.len;
 }
 
 void AppendRune(std::string& out, int64_t r) {
-  if (r < 0 || r > 0x10FFFF || (r >= 0xD800 && r <= 0xDFFF)) r = 0xFFFD;
-  uint32_t u = static_cast<uint32_t>(r);
-  if (u < 0x80) {
-    out.push_back(static_cast<char>(u));
-  } else if (u < 0x800) {
-    out.push_back(static_cast<char>(0xC0 | (u >> 6)));
-    out.push_back(static_cast<char>(0x80 | (u & 0x3F)));
-  } else if (u < 0x10000) {
-    out.push_back(static_cast<char>(0xE0 | (u >> 12)));
-    out.push_back(static_cast<char>(0x80 | ((u >> 6) & 0x3F)));
-    out.push_back(static_cast<char>(0x80 | (u & 0x3F)));
-  } else {
-    out.push_back(static_cast<char>(0xF0 | (u >> 18)));
-    out.push_back(static_cast<char>(0x80 | ((u >> 12) & 0x3F)));
-    out.push_back(static_cast<char>(0x80 | ((u >> 6) & 0x3F)));
-    out.push_back(static_cast<char>(0x80 | (u & 0x3F)));
-  }
+  strings::AppendUtf8(out,
+                      r < 0 || r > 0x10FFFF ? strings::kReplacementChar : static_cast<char32_t>(r));
 }
 
 std::string ShortestFloat(double f, char verb) {
