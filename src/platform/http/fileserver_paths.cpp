@@ -6,6 +6,7 @@
 #include "platform/http/fileserver.h"
 #include "platform/http/fileserver_os.h"
 #include "platform/http/path.h"
+#include "platform/strings/html.h"
 
 namespace tavrelin::http {
 namespace {
@@ -170,31 +171,6 @@ std::string HrefForName(std::string_view name) {
   return out;
 }
 
-std::string HtmlEscape(std::string_view s) {
-  std::string out;
-  out.reserve(s.size());
-  for (char c : s) {
-    switch (c) {
-      case '&':
-        out += "&amp;";
-        break;
-      case '<':
-        out += "&lt;";
-        break;
-      case '>':
-        out += "&gt;";
-        break;
-      case '"':
-        out += "&#34;";
-        break;
-      case '\'':
-        out += "&#39;";
-        break;
-      default:
-        out.push_back(c);
-    }
-  }
-  return out;
-}
+std::string HtmlEscape(std::string_view s) { return strings::HtmlEscape(s); }
 
 }  // namespace tavrelin::http

@@ -2,6 +2,7 @@
 // and/or are evaluated lazily by the executor and have no call here.
 #include "platform/tmpl/funcs.h"
 
+#include "platform/strings/html.h"
 #include "platform/tmpl/format.h"
 
 namespace tavrelin::tmpl {
@@ -314,33 +315,7 @@ const Builtin* FindBuiltin(std::string_view name) {
 }
 
 std::string HTMLEscape(std::string_view s) {
-  std::string out;
-  out.reserve(s.size());
-  for (char c : s) {
-    switch (c) {
-      case '"':
-        out += "&#34;";
-        break;
-      case '\'':
-        out += "&#39;";
-        break;
-      case '&':
-        out += "&amp;";
-        break;
-      case '<':
-        out += "&lt;";
-        break;
-      case '>':
-        out += "&gt;";
-        break;
-      case '\0':
-        out += "\xEF\xBF\xBD";
-        break;
-      default:
-        out += c;
-    }
-  }
-  return out;
+  return strings::HtmlEscape(s, strings::HtmlNul::kReplace);
 }
 
 std::string JSEscape(std::string_view s) {
