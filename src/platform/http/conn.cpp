@@ -10,7 +10,6 @@
 #include "platform/http/body_reader.h"
 #include "platform/http/request_target.h"
 #include "platform/http/response_writer.h"
-#include "platform/http/socket_os.h"
 #include "platform/log/log.h"
 
 namespace tavrelin::http {
@@ -20,6 +19,25 @@ namespace beast = boost::beast;
 namespace {
 
 constexpr size_t kReadSize = 4096;
+// kSpareMax is the largest buffer kept for reuse.
+constexpr size_t kSpareMax = 16 << 10;
+
+// spare is this thread's buffer between two connections: a busy thread
+// serves connection after connection with the same memory, and idle
+// connections hold none.
+thread_local std::unique_ptr<beast::flat_buffer> spare;
+
+std::unique_ptr<beast::flat_buffer> TakeBuffer() {
+  if (spare) return std::move(spare);
+  return std::make_unique<beast::flat_buffer>();
+}
+
+void GiveBuffer(std::unique_ptr<beast::flat_buffer> buf) {
+  if (!spare && buf->capacity() <= kSpareMax) {
+    buf->clear();
+    spare = std::move(buf);
+  }
+}
 
 // ServeOptionsStar answers "OPTIONS *" for the server as a whole.
 void ServeOptionsStar(ResponseWriter& w, Request&) {
@@ -30,22 +48,14 @@ void ServeOptionsStar(ResponseWriter& w, Request&) {
 }  // namespace
 
 Conn::Next Conn::Serve() {
-  if (!buf_) buf_ = std::make_unique<beast::flat_buffer>();
-  for (;;) {
-    boost::system::error_code ec;
-    size_t n = sock_.read_some(buf_->prepare(kReadSize), ec);
-    if (ec || n == 0) return Next::kClose;
-    buf_->commit(n);
-    if (Next next = ServeBuffered(); next != Next::kWait) return next;
-    // A busy client's next request usually follows within moments: waiting
-    // for it here spares the hand-off to the loop and back. A connection
-    // that stays quiet goes back to the loop, without its buffer once it
-    // holds nothing.
-    if (!WaitReadable(sock_, kBusyWait)) {
-      if (buf_->size() == 0) buf_.reset();
-      return Next::kWait;
-    }
-  }
+  if (!buf_) buf_ = TakeBuffer();
+  boost::system::error_code ec;
+  size_t n = sock_.read_some(buf_->prepare(kReadSize), ec);
+  if (ec || n == 0) return Next::kClose;
+  buf_->commit(n);
+  Next next = ServeBuffered();
+  if (next == Next::kWait && buf_->size() == 0) GiveBuffer(std::move(buf_));
+  return next;
 }
 
 Conn::Next Conn::ServeBuffered() {

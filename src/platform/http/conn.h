@@ -1,10 +1,9 @@
-// Conn: one accepted connection. While idle it holds only its socket; the
-// server waits for it to become readable and then runs Serve on a worker,
-// which reads what arrived and serves each complete request with blocking
-// I/O, and keeps the connection while the next request follows closely.
+// Conn: one accepted connection. Between requests it holds only its socket;
+// the server waits for it to become readable and then runs Serve on a
+// worker, which reads what arrived and serves each complete request with
+// blocking I/O.
 #pragma once
 
-#include <chrono>
 #include <cstddef>
 #include <memory>
 
@@ -20,10 +19,6 @@ class Conn {
  public:
   // kMaxHead is the largest request head served; a longer one gets 431.
   static constexpr size_t kMaxHead = 1 << 20;
-  // kBusyWait is how long a worker waits for more input on its connection
-  // before it gives the connection back to the loop. It only decides which
-  // thread waits; the client may take as long as it likes.
-  static constexpr std::chrono::microseconds kBusyWait{500};
 
   Conn(boost::asio::ip::tcp::socket sock, boost::asio::ip::tcp::endpoint peer,
        const Handler& handler)

@@ -1,6 +1,7 @@
-// Server (see server.h): one event loop on the Serve thread accepts
-// connections and waits for idle ones to become readable; a worker pool runs
-// the requests.
+// Server (see server.h): one event loop accepts connections and waits for
+// idle ones to become readable. The pool's threads take turns at it: the
+// thread at the loop serves a ready connection itself with blocking I/O, and
+// another takes over the loop when that takes long.
 #include "platform/http/server.h"
 
 #include <atomic>
@@ -8,11 +9,14 @@
 #include <condition_variable>
 #include <mutex>
 
+#include <boost/asio/bind_allocator.hpp>
+#include <boost/asio/bind_executor.hpp>
 #include <boost/asio/io_context.hpp>
 #include <boost/asio/ip/tcp.hpp>
 #include <boost/asio/ip/v6_only.hpp>
 #include <boost/asio/post.hpp>
 #include <boost/asio/steady_timer.hpp>
+#include <boost/asio/strand.hpp>
 
 #include "platform/http/conn.h"
 #include "platform/http/socket_os.h"
@@ -42,6 +46,28 @@ bool AllDigits(std::string_view s) {
   return !s.empty() && s.find_first_not_of("0123456789") == std::string_view::npos;
 }
 
+// ExactAllocator gives the wait of a connection memory of the wait's own
+// size. Asio would reuse a block that another operation left on the thread,
+// often a larger one, and an idle connection holds its wait for as long as
+// it stays idle.
+template <typename T>
+struct ExactAllocator {
+  using value_type = T;
+  ExactAllocator() = default;
+  template <typename U>
+  ExactAllocator(const ExactAllocator<U>&) {}
+  T* allocate(size_t n) { return static_cast<T*>(::operator new(n * sizeof(T))); }
+  void deallocate(T* p, size_t) { ::operator delete(p); }
+  template <typename U>
+  bool operator==(const ExactAllocator<U>&) const {
+    return true;
+  }
+  template <typename U>
+  bool operator!=(const ExactAllocator<U>&) const {
+    return false;
+  }
+};
+
 }  // namespace
 
 struct Server::Impl {
@@ -49,7 +75,8 @@ struct Server::Impl {
       : addr(std::move(a)),
         handler(std::move(h)),
         acceptor(io),
-        pool([this](void* c) { Run(static_cast<Conn*>(c)); }) {}
+        accept_strand(asio::make_strand(io)),
+        pool(io) {}
 
   Error Listen();
   std::pair<uint16_t, Error> ResolvePort(const std::string& text);
@@ -65,12 +92,15 @@ struct Server::Impl {
   Handler handler;
   asio::io_context io;
   tcp::acceptor acceptor;
+  // accept_strand orders the accept chain and the stop, which share the
+  // acceptor and its timer.
+  asio::strand<asio::io_context::executor_type> accept_strand;
   WorkerPool pool;
   uint16_t port = 0;
   std::chrono::milliseconds accept_delay{0};
   std::unique_ptr<asio::steady_timer> accept_timer;
 
-  std::mutex mu;  // guards the list, the count and `stopping`
+  std::mutex mu;  // guards the list, the count, `stopping` and linger timers
   Conn* conns = nullptr;
   size_t live = 0;
   bool stopping = false;
@@ -141,32 +171,34 @@ Error Server::Impl::Listen() {
 }
 
 void Server::Impl::Accept() {
-  acceptor.async_accept([this](boost::system::error_code ec, tcp::socket sock) {
-    if (ec == asio::error::operation_aborted || !acceptor.is_open()) return;
-    if (ec) {
-      // Out of descriptors or a similar passing shortage: wait a little
-      // and go on, as the connections in hand end.
-      accept_delay = accept_delay.count() == 0
-                         ? std::chrono::milliseconds(5)
-                         : std::min(accept_delay * 2, std::chrono::milliseconds(1000));
-      log::Print("http: Accept error: " + ec.message() + "; retrying in " +
-                 std::to_string(accept_delay.count()) + "ms");
-      accept_timer = std::make_unique<asio::steady_timer>(io, accept_delay);
-      accept_timer->async_wait([this](boost::system::error_code e) {
-        if (!e) Accept();
-      });
-      return;
-    }
-    accept_delay = std::chrono::milliseconds(0);
-    boost::system::error_code ignored;
-    tcp::endpoint peer = sock.remote_endpoint(ignored);
-    sock.set_option(tcp::no_delay(true), ignored);
-    sock.set_option(asio::socket_base::keep_alive(true), ignored);
-    auto* c = new Conn(std::move(sock), peer, handler);
-    Add(c);
-    Wait(c);
-    Accept();
-  });
+  acceptor.async_accept(
+      asio::bind_executor(accept_strand, [this](boost::system::error_code ec, tcp::socket sock) {
+        if (ec == asio::error::operation_aborted || !acceptor.is_open()) return;
+        if (ec) {
+          // Out of descriptors or a similar passing shortage: wait a little
+          // and go on, as the connections in hand end.
+          accept_delay = accept_delay.count() == 0
+                             ? std::chrono::milliseconds(5)
+                             : std::min(accept_delay * 2, std::chrono::milliseconds(1000));
+          log::Print("http: Accept error: " + ec.message() + "; retrying in " +
+                     std::to_string(accept_delay.count()) + "ms");
+          accept_timer = std::make_unique<asio::steady_timer>(io, accept_delay);
+          accept_timer->async_wait(
+              asio::bind_executor(accept_strand, [this](boost::system::error_code e) {
+                if (!e) Accept();
+              }));
+          return;
+        }
+        accept_delay = std::chrono::milliseconds(0);
+        boost::system::error_code ignored;
+        tcp::endpoint peer = sock.remote_endpoint(ignored);
+        sock.set_option(tcp::no_delay(true), ignored);
+        sock.set_option(asio::socket_base::keep_alive(true), ignored);
+        auto* c = new Conn(std::move(sock), peer, handler);
+        Add(c);
+        Wait(c);
+        Accept();
+      }));
 }
 
 void Server::Impl::Add(Conn* c) {
@@ -182,13 +214,17 @@ void Server::Impl::Add(Conn* c) {
 }
 
 void Server::Impl::Wait(Conn* c) {
-  c->socket().async_wait(tcp::socket::wait_read, [this, c](boost::system::error_code ec) {
+  auto ready = [this, c](boost::system::error_code ec) {
     if (ec) {
       Drop(c);
       return;
     }
-    pool.Submit(c);
-  });
+    uint64_t token = pool.Enter();
+    Run(c);
+    pool.Leave(token);
+  };
+  c->socket().async_wait(tcp::socket::wait_read,
+                         asio::bind_allocator(ExactAllocator<void>(), std::move(ready)));
 }
 
 void Server::Impl::Run(Conn* c) {
@@ -208,17 +244,15 @@ void Server::Impl::Run(Conn* c) {
 void Server::Impl::Linger(Conn* c) {
   boost::system::error_code ignored;
   c->socket().shutdown(tcp::socket::shutdown_send, ignored);
-  asio::post(io, [this, c] {
-    {
-      std::lock_guard<std::mutex> lock(mu);
-      if (!stopping) c->linger = std::make_unique<asio::steady_timer>(io, kLingerTime);
-    }
-    if (!c->linger) {
-      Drop(c);
+  {
+    std::lock_guard<std::mutex> lock(mu);
+    if (!stopping) {
+      c->linger = std::make_unique<asio::steady_timer>(io, kLingerTime);
+      c->linger->async_wait([this, c](boost::system::error_code) { Drop(c); });
       return;
     }
-    c->linger->async_wait([this, c](boost::system::error_code) { Drop(c); });
-  });
+  }
+  Drop(c);
 }
 
 void Server::Impl::Drop(Conn* c) {
@@ -277,9 +311,8 @@ Error Server::Serve() {
   if (!impl_->acceptor.is_open()) return Error("http: Server not listening");
   impl_->work = std::make_unique<asio::executor_work_guard<asio::io_context::executor_type>>(
       impl_->io.get_executor());
-  impl_->Accept();
-  impl_->io.run();
-  impl_->pool.Shutdown();
+  asio::post(impl_->accept_strand, [impl = impl_.get()] { impl->Accept(); });
+  impl_->pool.Run();
   return Error();
 }
 
@@ -289,7 +322,7 @@ Error Server::ListenAndServe() {
 }
 
 void Server::Stop() {
-  asio::post(impl_->io, [impl = impl_.get()] { impl->BeginStop(); });
+  asio::post(impl_->accept_strand, [impl = impl_.get()] { impl->BeginStop(); });
 }
 
 }  // namespace tavrelin::http

@@ -296,10 +296,9 @@ TEST(Server, HeadInPieces) {
 TEST(Server, QuietSpellsBetweenAndWithinRequests) {
   TestServer server(TestHandler);
   Client c(server.port());
-  // Pauses far longer than a worker waits for more input: the connection
-  // goes back to the loop (mid-head with its partial head kept) and is
-  // served again when the bytes come.
-  const auto pause = Conn::kBusyWait * 40;
+  // After each pause the connection has gone back to the loop (mid-head
+  // with its partial head kept) and is served again when the bytes come.
+  const auto pause = std::chrono::milliseconds(20);
   std::string req = Get("/hello");
   c.Send(req);
   EXPECT_EQ(BlankDates(c.ReadUntil("hello")), kHello);
@@ -355,6 +354,9 @@ TEST(Server, SlowHandlersDoNotHoldUpOthers) {
     if (r.path == "/slow") gate.Wait();
     w.Write("done");
   });
+  Client idle(server.port());  // served once, then idle in the loop
+  idle.Send(Get("/first"));
+  EXPECT_EQ(BlankDates(idle.ReadUntil("done")), Sniffed("done", kText));
   constexpr int kSlow = 24;
   std::vector<std::unique_ptr<Client>> slow;
   for (int i = 0; i < kSlow; ++i) {
@@ -362,8 +364,11 @@ TEST(Server, SlowHandlersDoNotHoldUpOthers) {
     slow.back()->Send(Get("/slow"));
   }
   gate.AwaitWaiting(kSlow);
-  // Every slow handler is blocked; a new request is still answered.
+  // Every slow handler is blocked; a new connection and an idle one are
+  // still served.
   EXPECT_EQ(RoundTrip(server.port(), Get("/fast")), Sniffed("done", kText));
+  idle.Send(Get("/again"));
+  EXPECT_EQ(BlankDates(idle.ReadUntil("done")), Sniffed("done", kText));
   gate.Open();
   for (auto& c : slow) {
     c->CloseWrite();

@@ -1,10 +1,9 @@
-// Linux socket parts: SO_REUSEADDR for the listener, SIGPIPE ignored,
-// ppoll(2) for bounded waits, and sendfile(2) for file ranges.
+// Linux socket parts: SO_REUSEADDR for the listener, SIGPIPE ignored, and
+// sendfile(2) for file ranges.
 #include <errno.h>
 #include <poll.h>
 #include <signal.h>
 #include <sys/sendfile.h>
-#include <time.h>
 #include <cstring>
 
 #include "platform/http/socket_os.h"
@@ -21,17 +20,6 @@ Error PrepareListenSocket(boost::asio::ip::tcp::acceptor& acceptor) {
 }
 
 void IgnoreBrokenPipe() { signal(SIGPIPE, SIG_IGN); }
-
-bool WaitReadable(boost::asio::ip::tcp::socket& sock, std::chrono::microseconds limit) {
-  pollfd p{sock.native_handle(), POLLIN, 0};
-  auto us = limit.count();
-  timespec ts{static_cast<time_t>(us / 1000000), static_cast<long>(us % 1000000) * 1000};
-  int n;
-  do {
-    n = ppoll(&p, 1, &ts, nullptr);
-  } while (n < 0 && errno == EINTR);
-  return n != 0;  // a failed poll is left for the read to report
-}
 
 Error SendFileRange(boost::asio::ip::tcp::socket& sock, int fd, uint64_t offset, uint64_t length) {
   int s = sock.native_handle();

@@ -1,6 +1,6 @@
 // Windows socket parts: SO_EXCLUSIVEADDRUSE for the listener (SO_REUSEADDR
-// would let a second server steal a busy port), select() for bounded waits,
-// and file ranges copied through a buffer.
+// would let a second server steal a busy port), and file ranges copied
+// through a buffer.
 #include <io.h>
 #include <stdio.h>
 #include <winsock2.h>
@@ -24,17 +24,6 @@ Error PrepareListenSocket(boost::asio::ip::tcp::acceptor& acceptor) {
 }
 
 void IgnoreBrokenPipe() {}
-
-bool WaitReadable(boost::asio::ip::tcp::socket& sock, std::chrono::microseconds limit) {
-  fd_set readable;
-  FD_ZERO(&readable);
-  FD_SET(sock.native_handle(), &readable);
-  fd_set failed = readable;
-  auto us = limit.count();
-  timeval tv{static_cast<long>(us / 1000000), static_cast<long>(us % 1000000)};
-  // A failed select is left for the read to report.
-  return select(0, &readable, nullptr, &failed, &tv) != 0;
-}
 
 Error SendFileRange(boost::asio::ip::tcp::socket& sock, int fd, uint64_t offset, uint64_t length) {
   if (_lseeki64(fd, static_cast<__int64>(offset), SEEK_SET) < 0) return Error("seek failed");

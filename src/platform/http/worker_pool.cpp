@@ -5,89 +5,145 @@
 
 namespace tavrelin::http {
 
-void WorkerPool::ReapLocked(std::vector<std::thread>* out) {
-  if (ended_ == 0) return;
-  for (auto it = workers_.begin(); it != workers_.end();) {
+void WorkerPool::Run() {
+  Thread* self;
+  {
+    std::lock_guard<std::mutex> lock(mu_);
+    stopped_ = false;
+    self = &threads_.emplace_back();
+    ++alive_;
+    leader_ = self;
+    monitor_ = std::thread([this] { Monitor(); });
+  }
+  Loop(self, false);
+  JoinAll();
+}
+
+void WorkerPool::Loop(Thread* self, bool may_end) {
+  std::unique_lock<std::mutex> lock(mu_);
+  for (;;) {
+    while (leader_.load() != self) {
+      if (stopped_) break;
+      free_.push_back(self);
+      bool chosen =
+          self->cv.wait_for(lock, idle_exit_, [&] { return leader_.load() == self || stopped_; });
+      if (leader_.load() == self) break;  // taken off the stack by the chooser
+      free_.erase(std::find(free_.begin(), free_.end(), self));
+      if (stopped_ || (!chosen && may_end)) break;
+    }
+    if (leader_.load() != self) break;
+    lock.unlock();
+    // Lead until the loop runs out of work or another thread takes over.
+    while (leader_.load(std::memory_order_relaxed) == self && io_.run_one() > 0) {
+    }
+    lock.lock();
+    if (io_.stopped()) {
+      stopped_ = true;
+      for (Thread* t : free_) t->cv.notify_one();
+      monitor_cv_.notify_one();
+      break;
+    }
+  }
+  --alive_;
+  if (may_end) self->ended = true;
+}
+
+uint64_t WorkerPool::Enter() {
+  uint64_t token = work_.fetch_add(1) + 1;
+  // The monitor sleeps while the server is idle; the first work wakes it.
+  if (monitor_asleep_.load()) {
+    std::lock_guard<std::mutex> lock(mu_);
+    monitor_asleep_ = false;
+    monitor_cv_.notify_one();
+  }
+  return token;
+}
+
+void WorkerPool::Leave(uint64_t token) {
+  // Fails when the loop was handed over meanwhile: this thread is no longer
+  // the leader and the count is the new leader's.
+  work_.compare_exchange_strong(token, token + 1);
+}
+
+void WorkerPool::Monitor() {
+  std::unique_lock<std::mutex> lock(mu_);
+  uint64_t seen = work_.load();
+  while (!stopped_) {
+    monitor_cv_.wait_for(lock, stall_);
+    if (stopped_) break;
+    uint64_t now = work_.load();
+    if (now != seen) {
+      seen = now;
+      continue;
+    }
+    if (now % 2 == 1) {
+      // The same work has held the leader for a whole round.
+      if (work_.compare_exchange_strong(now, now + 1)) HandOverLocked();
+      seen = work_.load();
+      continue;
+    }
+    // Nothing happened for a whole round: sleep until work comes. Enter
+    // moves the count on before it looks at the flag, so one of the two
+    // sees the other.
+    monitor_asleep_ = true;
+    if (work_.load() != seen) {
+      monitor_asleep_ = false;
+      continue;
+    }
+    monitor_cv_.wait(lock, [&] { return !monitor_asleep_.load() || stopped_; });
+    seen = work_.load();
+  }
+}
+
+void WorkerPool::HandOverLocked() {
+  if (!free_.empty()) {
+    Thread* t = free_.back();
+    free_.pop_back();
+    leader_ = t;
+    t->cv.notify_one();
+    return;
+  }
+  std::vector<std::thread> done;
+  for (auto it = threads_.begin(); it != threads_.end();) {
     if (it->ended) {
-      out->push_back(std::move(it->thread));
-      it = workers_.erase(it);
+      done.push_back(std::move(it->thread));
+      it = threads_.erase(it);
     } else {
       ++it;
     }
   }
-  ended_ = 0;
-}
-
-void WorkerPool::Submit(void* item) {
-  std::vector<std::thread> done;
-  Worker* wake = nullptr;
-  {
-    std::lock_guard<std::mutex> lock(mu_);
-    if (!free_.empty()) {
-      wake = free_.back();
-      free_.pop_back();
-      wake->item = item;
-    } else {
-      ReapLocked(&done);
-      Worker& w = workers_.emplace_back();
-      w.item = item;
-      w.thread = std::thread([this, &w] { Loop(&w); });
-    }
-  }
-  // Woken outside the lock, so that the worker does not run into it at
-  // once; it cannot end meanwhile, as it holds an item.
-  if (wake) wake->cv.notify_one();
+  // Ended threads hold no lock any more; joining them here is quick.
   for (auto& t : done) t.join();
+  Thread* t = &threads_.emplace_back();
+  ++alive_;
+  leader_ = t;
+  t->thread = std::thread([this, t] { Loop(t, true); });
 }
 
-void WorkerPool::Loop(Worker* w) {
-  std::unique_lock<std::mutex> lock(mu_);
-  for (;;) {
-    // A new thread starts with its item; a free one waits for the next.
-    if (!w->item) {
-      if (shutdown_) break;
-      free_.push_back(w);
-      bool woke = w->cv.wait_for(lock, idle_exit_, [&] { return w->item || shutdown_; });
-      if (!w->item) {
-        free_.erase(std::find(free_.begin(), free_.end(), w));
-        if (!woke || shutdown_) break;
-        continue;
-      }
-    }
-    void* item = w->item;
-    w->item = nullptr;
-    lock.unlock();
-    run_(item);
-    lock.lock();
-  }
-  // Shutdown joins every thread itself; otherwise the next Submit does.
-  if (!shutdown_) {
-    w->ended = true;
-    ++ended_;
-  }
-}
-
-void WorkerPool::Shutdown() {
-  std::list<Worker> all;
+void WorkerPool::JoinAll() {
+  std::list<Thread> all;
+  std::thread monitor;
   {
     std::lock_guard<std::mutex> lock(mu_);
-    if (shutdown_) return;
-    shutdown_ = true;
-    for (Worker* w : free_) w->cv.notify_one();
+    stopped_ = true;
+    for (Thread* t : free_) t->cv.notify_one();
+    monitor_cv_.notify_one();
+    monitor.swap(monitor_);
   }
-  // Busy workers finish their item and then see the shutdown. The list is
-  // not changed after shutdown, so it can be walked without the lock.
-  for (auto& w : workers_) {
-    if (w.thread.joinable()) w.thread.join();
+  if (monitor.joinable()) monitor.join();
+  // The monitor starts no thread now, so the list is final.
+  for (auto& t : threads_) {
+    if (t.thread.joinable()) t.thread.join();
   }
   std::lock_guard<std::mutex> lock(mu_);
-  workers_.clear();
+  threads_.clear();
   free_.clear();
+  leader_ = nullptr;
 }
 
 size_t WorkerPool::threads() const {
   std::lock_guard<std::mutex> lock(mu_);
-  return workers_.size() - ended_;
+  return alive_;
 }
 
 }  // namespace tavrelin::http

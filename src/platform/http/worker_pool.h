@@ -1,57 +1,78 @@
-// WorkerPool: threads that run connection work. Work goes straight to the
-// thread that became free last (its cache is warm), woken on its own
-// condition variable; when no thread is free a new one starts, so slow work
-// never holds up other work. A thread that has been free for a while ends.
+// WorkerPool: the threads that run the server's event loop and its
+// connections. One thread at a time, the leader, runs the loop, and it serves
+// a connection that becomes ready itself, with blocking I/O, so that a busy
+// server passes no work between threads. Work is bracketed by Enter and
+// Leave. A monitor thread watches the leader: when one piece of work has
+// held it for `stall` (a slow handler, a slow client), another thread takes
+// over the loop (a free one, else a new one) and the old leader finishes its
+// work on its own. A free thread that has had nothing to do for a while
+// ends.
 #pragma once
 
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <cstddef>
-#include <functional>
+#include <cstdint>
 #include <list>
 #include <mutex>
 #include <thread>
 #include <vector>
 
+#include <boost/asio/io_context.hpp>
+
 namespace tavrelin::http {
 
 class WorkerPool {
  public:
-  using Task = std::function<void(void*)>;
-
-  // `run` is called on a worker for every item passed to Submit.
-  explicit WorkerPool(Task run, std::chrono::milliseconds idle_exit = std::chrono::seconds(30))
-      : run_(std::move(run)), idle_exit_(idle_exit) {}
-  ~WorkerPool() { Shutdown(); }
+  explicit WorkerPool(boost::asio::io_context& io,
+                      std::chrono::microseconds stall = std::chrono::milliseconds(1),
+                      std::chrono::milliseconds idle_exit = std::chrono::seconds(30))
+      : io_(io), stall_(stall), idle_exit_(idle_exit) {}
+  ~WorkerPool() { JoinAll(); }
   WorkerPool(const WorkerPool&) = delete;
   WorkerPool& operator=(const WorkerPool&) = delete;
 
-  // Submit runs `item` on a free worker, or on a new one. Not after
-  // Shutdown.
-  void Submit(void* item);
-  // Shutdown waits for the submitted items to finish, then joins every
-  // thread.
-  void Shutdown();
+  // Run runs the loop on the calling thread, and on more threads as work
+  // needs them, until the loop runs out of work; it returns once every
+  // thread has ended.
+  void Run();
+  // Enter tells that the calling loop thread starts work that may block,
+  // Leave (with Enter's result) that it is done.
+  uint64_t Enter();
+  void Leave(uint64_t token);
   // Threads alive now (for tests and measurements).
   size_t threads() const;
 
  private:
-  struct Worker {
+  struct Thread {
     std::condition_variable cv;
-    void* item = nullptr;  // set by Submit, taken by the worker
-    std::thread thread;
+    std::thread thread;  // empty for the thread that called Run
     bool ended = false;
   };
-  void Loop(Worker* w);
-  void ReapLocked(std::vector<std::thread>* out);
+  // Loop is one thread's life: lead when chosen, else wait to be chosen.
+  void Loop(Thread* self, bool may_end);
+  void Monitor();
+  // HandOverLocked makes a free thread, or a new one, the leader.
+  void HandOverLocked();
+  void JoinAll();
 
-  Task run_;
+  boost::asio::io_context& io_;
+  std::chrono::microseconds stall_;
   std::chrono::milliseconds idle_exit_;
-  mutable std::mutex mu_;
-  std::list<Worker> workers_;
-  std::vector<Worker*> free_;  // a stack: the last one freed is used first
-  size_t ended_ = 0;
-  bool shutdown_ = false;
+  // work_ counts the leader's work: odd while it is in work. Leave and a
+  // hand-over both move it on by one from that odd value; only one succeeds.
+  std::atomic<uint64_t> work_{0};
+  std::atomic<Thread*> leader_{nullptr};
+  std::atomic<bool> monitor_asleep_{false};
+
+  mutable std::mutex mu_;  // guards what follows
+  std::condition_variable monitor_cv_;
+  std::list<Thread> threads_;
+  std::vector<Thread*> free_;  // a stack: the last one freed is chosen first
+  std::thread monitor_;
+  size_t alive_ = 0;
+  bool stopped_ = false;
 };
 
 }  // namespace tavrelin::http
