@@ -1,8 +1,6 @@
 // Path handling of the file responder (see fileserver.h): the ".." check,
 // splitting, the valid-local-name check, lexical joining and the escaping of
 // names in listings.
-#include <vector>
-
 #include "platform/http/fileserver.h"
 #include "platform/http/fileserver_os.h"
 #include "platform/http/path.h"
@@ -111,35 +109,7 @@ std::string JoinPath(std::string_view dir, std::string_view rel) {
   if (joined.empty()) return ".";
 
   std::string_view vol = fs::VolumeName(joined);
-  std::string_view rest = std::string_view(joined).substr(vol.size());
-  bool rooted = !rest.empty() && IsSep(rest.front());
-  std::vector<std::string_view> parts;
-  size_t i = 0;
-  while (i <= rest.size()) {
-    size_t j = i;
-    while (j < rest.size() && !IsSep(rest[j])) ++j;
-    std::string_view elem = rest.substr(i, j - i);
-    if (elem.empty() || elem == ".") {
-      // dropped
-    } else if (elem == "..") {
-      if (!parts.empty() && parts.back() != "..") {
-        parts.pop_back();
-      } else if (!rooted) {
-        parts.push_back(elem);
-      }
-    } else {
-      parts.push_back(elem);
-    }
-    i = j + 1;
-  }
-  std::string out(vol);
-  if (rooted) out.push_back(fs::kSeparator);
-  for (size_t k = 0; k < parts.size(); ++k) {
-    if (k > 0) out.push_back(fs::kSeparator);
-    out.append(parts[k]);
-  }
-  if (out.size() == vol.size()) out.push_back('.');
-  return out;
+  return CleanPathWith(vol, std::string_view(joined).substr(vol.size()), IsSep, fs::kSeparator);
 }
 
 bool LocalPath(std::string_view dir, std::string_view element, std::string* out) {

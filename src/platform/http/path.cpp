@@ -5,15 +5,21 @@
 
 namespace tavrelin::http {
 
-std::string CleanPath(std::string_view p) {
-  if (p.empty()) return ".";
-  bool rooted = p.front() == '/';
+namespace {
+bool IsSlash(char c) { return c == '/'; }
+}  // namespace
+
+std::string CleanPath(std::string_view p) { return CleanPathWith({}, p, IsSlash, '/'); }
+
+std::string CleanPathWith(std::string_view prefix, std::string_view rest, bool (*is_sep)(char),
+                          char sep) {
+  bool rooted = !rest.empty() && is_sep(rest.front());
   std::vector<std::string_view> parts;
   size_t i = 0;
-  while (i <= p.size()) {
-    size_t j = p.find('/', i);
-    if (j == std::string_view::npos) j = p.size();
-    std::string_view elem = p.substr(i, j - i);
+  while (i <= rest.size()) {
+    size_t j = i;
+    while (j < rest.size() && !is_sep(rest[j])) ++j;
+    std::string_view elem = rest.substr(i, j - i);
     if (elem.empty() || elem == ".") {
       // dropped
     } else if (elem == "..") {
@@ -27,12 +33,14 @@ std::string CleanPath(std::string_view p) {
     }
     i = j + 1;
   }
-  std::string out = rooted ? "/" : "";
+  std::string out(prefix);
+  if (rooted) out.push_back(sep);
   for (size_t k = 0; k < parts.size(); ++k) {
-    if (k > 0) out.push_back('/');
+    if (k > 0) out.push_back(sep);
     out.append(parts[k]);
   }
-  return out.empty() ? "." : out;
+  if (out.size() == prefix.size()) out.push_back('.');
+  return out;
 }
 
 namespace {
