@@ -112,43 +112,34 @@ bool ToUnix(const Fields& f, int64_t* out) {
   return true;
 }
 
-// "Sun, 06 Nov 1994 08:49:37 GMT"
-bool ParseFixdate(std::string_view s, Fields* f) {
-  Cursor c(s);
-  c.Name(kDays);
-  c.Lit(", ");
-  f->day = c.Digits(2);
-  c.Lit(" ");
-  f->month = c.Name(kMonths) + 1;
-  c.Lit(" ");
-  f->year = c.Digits(4);
-  c.Lit(" ");
+// TakeClock reads the time of day, "08:49:37".
+void TakeClock(Cursor& c, Fields* f) {
   f->hour = c.Digits(2);
   c.Lit(":");
   f->min = c.Digits(2);
   c.Lit(":");
   f->sec = c.Digits(2);
-  c.Lit(" GMT");
-  return c.done();
 }
 
-// "Sunday, 06-Nov-94 08:49:37 GMT"; two-digit years from 69 on are 19xx.
-bool ParseRfc850(std::string_view s, Fields* f) {
+// ParseDayFirst reads the two forms that put the day before the month:
+// IMF-fixdate, "Sun, 06 Nov 1994 08:49:37 GMT", and the RFC 850 form,
+// "Sunday, 06-Nov-94 08:49:37 GMT", whose two-digit years from 69 on are
+// 19xx. They differ in the weekday names, the date's separator and the
+// year's digits.
+template <size_t N>
+bool ParseDayFirst(std::string_view s, const std::array<std::string_view, N>& days,
+                   std::string_view date_sep, int year_digits, Fields* f) {
   Cursor c(s);
-  c.Name(kLongDays);
+  c.Name(days);
   c.Lit(", ");
   f->day = c.Digits(2);
-  c.Lit("-");
+  c.Lit(date_sep);
   f->month = c.Name(kMonths) + 1;
-  c.Lit("-");
-  int yy = c.Digits(2);
-  f->year = yy >= 69 ? 1900 + yy : 2000 + yy;
+  c.Lit(date_sep);
+  f->year = c.Digits(year_digits);
+  if (year_digits == 2) f->year += f->year >= 69 ? 1900 : 2000;
   c.Lit(" ");
-  f->hour = c.Digits(2);
-  c.Lit(":");
-  f->min = c.Digits(2);
-  c.Lit(":");
-  f->sec = c.Digits(2);
+  TakeClock(c, f);
   c.Lit(" GMT");
   return c.done();
 }
@@ -162,11 +153,7 @@ bool ParseAsctime(std::string_view s, Fields* f) {
   c.Lit(" ");
   f->day = c.Digits(2, /*space_pad=*/true);
   c.Lit(" ");
-  f->hour = c.Digits(2);
-  c.Lit(":");
-  f->min = c.Digits(2);
-  c.Lit(":");
-  f->sec = c.Digits(2);
+  TakeClock(c, f);
   c.Lit(" ");
   f->year = c.Digits(4);
   return c.done();
@@ -212,7 +199,8 @@ std::string FormatHttpDate(int64_t unix_seconds) {
 
 bool ParseHttpDate(std::string_view text, int64_t* unix_seconds) {
   Fields f;
-  if (ParseFixdate(text, &f) || ParseRfc850(text, &(f = Fields())) ||
+  if (ParseDayFirst(text, kDays, " ", 4, &f) ||
+      ParseDayFirst(text, kLongDays, "-", 2, &(f = Fields())) ||
       ParseAsctime(text, &(f = Fields()))) {
     return ToUnix(f, unix_seconds);
   }
