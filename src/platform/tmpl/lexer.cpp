@@ -274,13 +274,13 @@ Item Lexer::LexInsideAction() {
     case '|':
       return Emit(ItemType::kPipe);
     case '"':
-      return LexQuote();
+      return LexQuoted('"', ItemType::kString, "unterminated quoted string");
     case '`':
       return LexRawQuote();
     case '$':
       return LexFieldOrVariable(ItemType::kVariable);
     case '\'':
-      return LexChar();
+      return LexQuoted('\'', ItemType::kCharConstant, "unterminated character constant");
     case '.':
       if (Peek() < '0' || Peek() > '9') return LexFieldOrVariable(ItemType::kField);
       --pos_;
@@ -390,17 +390,17 @@ Item Lexer::LexNumber() {
   return Emit(ItemType::kNumber);
 }
 
-Item Lexer::LexQuote() {
+Item Lexer::LexQuoted(char quote, ItemType type, std::string_view unterminated) {
   for (;;) {
     int c = Peek();
-    if (c < 0 || c == '\n') return Errorf("unterminated quoted string");
+    if (c < 0 || c == '\n') return Errorf(std::string(unterminated));
     ++pos_;
     if (c == '\\') {
       int d = Peek();
-      if (d < 0 || d == '\n') return Errorf("unterminated quoted string");
+      if (d < 0 || d == '\n') return Errorf(std::string(unterminated));
       ++pos_;
-    } else if (c == '"') {
-      return Emit(ItemType::kString);
+    } else if (c == quote) {
+      return Emit(type);
     }
   }
 }
@@ -410,21 +410,6 @@ Item Lexer::LexRawQuote() {
   if (x == std::string_view::npos) return Errorf("unterminated raw quoted string");
   pos_ = x + 1;
   return Emit(ItemType::kRawString);
-}
-
-Item Lexer::LexChar() {
-  for (;;) {
-    int c = Peek();
-    if (c < 0 || c == '\n') return Errorf("unterminated character constant");
-    ++pos_;
-    if (c == '\\') {
-      int d = Peek();
-      if (d < 0 || d == '\n') return Errorf("unterminated character constant");
-      ++pos_;
-    } else if (c == '\'') {
-      return Emit(ItemType::kCharConstant);
-    }
-  }
 }
 
 }  // namespace tavrelin::tmpl

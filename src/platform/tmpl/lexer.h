@@ -75,9 +75,11 @@ class Lexer {
   Item LexIdentifier();
   Item LexFieldOrVariable(ItemType type);
   Item LexNumber();
-  Item LexQuote();
+  // LexQuoted scans a string or character constant up to its closing
+  // `quote`, passing over escapes; `unterminated` is the error when the line
+  // or the input ends first.
+  Item LexQuoted(char quote, ItemType type, std::string_view unterminated);
   Item LexRawQuote();
-  Item LexChar();
   bool ScanNumber();
 
   // Emit makes an item of in_[start_, pos_) and moves start_ to pos_.
