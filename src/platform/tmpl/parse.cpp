@@ -370,6 +370,13 @@ class Parser {
     Item t = NextNonSpace();
     std::string name = ParseTemplateName(t, context);
     Expect(ItemType::kRightDelim, context);
+    ParseBody(name, context);
+  }
+
+  // ParseBody parses the body of a define or block clause, up to its
+  // {{end}}, as the template `name` and adds it to the set. The body starts
+  // with "$" as its only variable.
+  void ParseBody(const std::string& name, const std::string& context) {
     std::vector<std::string> saved = std::move(vars_);
     vars_ = {"$"};
     auto tree = NewTree(name);
@@ -497,14 +504,7 @@ class Parser {
     Item t = NextNonSpace();
     std::string name = ParseTemplateName(t, context);
     auto pipe = Pipeline(context, ItemType::kRightDelim);
-    std::vector<std::string> saved = std::move(vars_);
-    vars_ = {"$"};
-    auto tree = NewTree(name);
-    NodePtr end;
-    tree->root = ItemList(&end);
-    if (end->type != NodeType::kEnd) Errorf("unexpected " + end->String() + " in " + context);
-    Add(std::move(tree));
-    vars_ = std::move(saved);
+    ParseBody(name, context);
     Leave();
     return std::make_unique<TemplateNode>(t.pos, t.line, std::move(name), std::move(pipe));
   }
