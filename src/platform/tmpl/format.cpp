@@ -195,9 +195,12 @@ std::string Sprintln(const std::vector<Value>& args) {
 
 namespace {
 
-void BadVerb(std::string& out, const Value& v, char verb) {
+// BadVerb writes the error form of a verb that does not suit the value,
+// "%!d(string=x)"; `verb` is the verb's text (one character, maybe several
+// bytes).
+void BadVerb(std::string& out, const Value& v, std::string_view verb) {
   out.append("%!");
-  out.push_back(verb);
+  out.append(verb);
   out.push_back('(');
   if (v.IsNilish()) {
     out.append("<nil>");
@@ -207,6 +210,12 @@ void BadVerb(std::string& out, const Value& v, char verb) {
     AppendValue(out, v);
   }
   out.push_back(')');
+}
+
+// AppendElement writes one element of a list or map with the list's verb, in
+// the error form when the verb does not suit the element.
+void AppendElement(std::string& out, const Value& e, char verb, const Spec& sp) {
+  if (!AppendArg(out, e, verb, sp)) BadVerb(out, e, std::string_view(&verb, 1));
 }
 
 void AppendInt(std::string& out, int64_t v, char verb, const Spec& sp) {
@@ -429,7 +438,7 @@ bool AppendArg(std::string& out, const Value& v, char verb, const Spec& sp) {
       for (const Value& e : v.AsList()) {
         if (!first) out.push_back(' ');
         first = false;
-        if (!AppendArg(out, e, verb, sp)) BadVerb(out, e, verb);
+        AppendElement(out, e, verb, sp);
       }
       out.push_back(']');
       return true;
@@ -440,9 +449,9 @@ bool AppendArg(std::string& out, const Value& v, char verb, const Spec& sp) {
       for (const auto& [k, e] : v.AsMap()) {
         if (!first) out.push_back(' ');
         first = false;
-        if (!AppendArg(out, Value(k), verb, sp)) BadVerb(out, Value(k), verb);
+        AppendElement(out, Value(k), verb, sp);
         out.push_back(':');
-        if (!AppendArg(out, e, verb, sp)) BadVerb(out, e, verb);
+        AppendElement(out, e, verb, sp);
       }
       out.push_back(']');
       return true;
@@ -551,17 +560,7 @@ std::string Sprintf(std::string_view f, const std::vector<Value>& args) {
     }
     const Value& a = args[argn++];
     if (verb_rune >= 0x80 || !AppendArg(out, a, static_cast<char>(verb_rune), sp)) {
-      out.append("%!");
-      out.append(verb_text);
-      out.push_back('(');
-      if (a.IsNilish()) {
-        out.append("<nil>");
-      } else {
-        out.append(a.TypeName());
-        out.push_back('=');
-        AppendValue(out, a);
-      }
-      out.push_back(')');
+      BadVerb(out, a, verb_text);
     }
   }
   if (argn < args.size()) {
