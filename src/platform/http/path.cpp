@@ -3,6 +3,8 @@
 
 #include <vector>
 
+#include "platform/strings/hex.h"
+
 namespace tavrelin::http {
 
 namespace {
@@ -43,15 +45,6 @@ std::string CleanPathWith(std::string_view prefix, std::string_view rest, bool (
   return out;
 }
 
-namespace {
-int HexValue(char c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-  return -1;
-}
-}  // namespace
-
 bool PercentDecode(std::string_view in, std::string* out) {
   std::string result;
   result.reserve(in.size());
@@ -61,8 +54,8 @@ bool PercentDecode(std::string_view in, std::string* out) {
       continue;
     }
     if (i + 2 >= in.size()) return false;
-    int hi = HexValue(in[i + 1]);
-    int lo = HexValue(in[i + 2]);
+    int hi = strings::HexDigitValue(in[i + 1]);
+    int lo = strings::HexDigitValue(in[i + 2]);
     if (hi < 0 || lo < 0) return false;
     result.push_back(static_cast<char>(hi * 16 + lo));
     i += 2;

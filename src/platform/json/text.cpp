@@ -1,6 +1,7 @@
 // Unquote and FoldName (see text.h).
 #include "platform/json/text.h"
 
+#include "platform/strings/hex.h"
 #include "platform/strings/utf8.h"
 
 namespace tavrelin::json {
@@ -9,19 +10,12 @@ namespace {
 using strings::AppendUtf8;
 using strings::kReplacementChar;
 
-int HexValue(char c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-  return -1;
-}
-
 // ReadU4 reads "\uXXXX" at s[i], or returns -1 if it is not there.
 long ReadU4(std::string_view s, size_t i) {
   if (i + 6 > s.size() || s[i] != '\\' || s[i + 1] != 'u') return -1;
   long v = 0;
   for (size_t k = 2; k < 6; ++k) {
-    int h = HexValue(s[i + k]);
+    int h = strings::HexDigitValue(s[i + k]);
     if (h < 0) return -1;
     v = v * 16 + h;
   }

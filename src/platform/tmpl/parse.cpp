@@ -7,6 +7,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "platform/strings/hex.h"
 #include "platform/strings/quote.h"
 #include "platform/tmpl/format.h"
 #include "platform/tmpl/funcs.h"
@@ -44,13 +45,6 @@ bool IsEmptyTree(const Node* n) {
 }
 
 namespace {
-
-int HexDigit(char c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-  return -1;
-}
 
 // UnquoteChar decodes one character or escape at s[*i] inside a literal
 // quoted by `quote`, appending it to `out`; false on a malformed escape.
@@ -111,7 +105,7 @@ bool UnquoteChar(std::string_view s, size_t* i, char quote, std::string* out, in
       if (*i + n > s.size()) return false;
       int64_t v = 0;
       for (size_t k = 0; k < n; ++k) {
-        int d = HexDigit(s[*i + k]);
+        int d = strings::HexDigitValue(s[*i + k]);
         if (d < 0) return false;
         v = v * 16 + d;
       }
@@ -168,7 +162,7 @@ bool UnderscoreOK(std::string_view s) {
   }
   for (; i < s.size(); ++i) {
     char c = s[i];
-    if ((c >= '0' && c <= '9') || (hex && HexDigit(c) >= 0)) {
+    if ((c >= '0' && c <= '9') || (hex && strings::HexDigitValue(c) >= 0)) {
       saw = '0';
       continue;
     }
@@ -205,7 +199,7 @@ bool ParseUnsigned(std::string_view s, uint64_t* out) {
   bool any = false;
   for (char c : s) {
     if (c == '_') continue;
-    int d = HexDigit(c);
+    int d = strings::HexDigitValue(c);
     if (d < 0 || static_cast<unsigned>(d) >= base) return false;
     if (v > (UINT64_MAX - static_cast<unsigned>(d)) / base) return false;
     v = v * base + static_cast<unsigned>(d);
