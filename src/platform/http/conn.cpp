@@ -132,12 +132,12 @@ Conn::Next Conn::ServeOne() {
     WriteServerError(sock_, 400, "400 Bad Request");
     return Next::kLinger;
   }
-  if (req.header.Has("Transfer-Encoding")) {
+  if (const auto* found = FindField(req.header, "Transfer-Encoding")) {
     // Only "chunked" is spoken, and never beside a Content-Length: two
     // framings would let a proxy and this server disagree on where the body
     // ends.
-    const auto& te = req.header.Values("Transfer-Encoding");
-    if (req.header.Has("Content-Length")) {
+    const auto& te = *found;
+    if (FindField(req.header, "Content-Length")) {
       WriteServerError(sock_, 400, "400 Bad Request");
       return Next::kLinger;
     }
@@ -146,10 +146,10 @@ Conn::Next Conn::ServeOne() {
       return Next::kLinger;
     }
   }
-  req.remote_addr = FormatPeer(peer_);
+  req.remote_addr = peer_;
 
   bool expect_continue =
-      req.ProtoAtLeast(1, 1) && HasToken(req.header.Get("Expect"), "100-continue");
+      req.ProtoAtLeast(1, 1) && HasToken(FirstValue(req.header, "Expect"), "100-continue");
   BodyReader body(sock_, *buf_, parser, expect_continue);
   req.body = &body;
   ConnWriter w(sock_, req, body);

@@ -6,6 +6,7 @@
 
 #include <cstddef>
 #include <memory>
+#include <string>
 
 #include <boost/asio/ip/tcp.hpp>
 #include <boost/asio/steady_timer.hpp>
@@ -20,9 +21,9 @@ class Conn {
   // kMaxHead is the largest request head served; a longer one gets 431.
   static constexpr size_t kMaxHead = 1 << 20;
 
-  Conn(boost::asio::ip::tcp::socket sock, boost::asio::ip::tcp::endpoint peer,
-       const Handler& handler)
-      : sock_(std::move(sock)), peer_(peer), handler_(handler) {}
+  // `peer` is the client's address as requests show it ("10.0.0.7:51234").
+  Conn(boost::asio::ip::tcp::socket sock, std::string peer, const Handler& handler)
+      : sock_(std::move(sock)), peer_(std::move(peer)), handler_(handler) {}
 
   enum class Next { kWait, kClose, kLinger };
   // Serve runs on a worker once the socket is readable. kWait: wait until it
@@ -54,7 +55,7 @@ class Conn {
   Next ServeOne();
 
   boost::asio::ip::tcp::socket sock_;
-  boost::asio::ip::tcp::endpoint peer_;
+  std::string peer_;
   const Handler& handler_;
   std::unique_ptr<boost::beast::flat_buffer> buf_;  // null while idle
   size_t scanned_ = 0;                              // bytes of the buffer known to hold no head end

@@ -86,4 +86,16 @@ bool HasToken(std::string_view v, std::string_view token) {
   return false;
 }
 
+const std::vector<std::string>* FindField(const Header& h, std::string_view canonical) {
+  for (const auto& e : h.entries()) {
+    if (e.first == canonical) return &e.second;
+  }
+  return nullptr;
+}
+
+std::string_view FirstValue(const Header& h, std::string_view canonical) {
+  const std::vector<std::string>* v = FindField(h, canonical);
+  return v && !v->empty() ? std::string_view(v->front()) : std::string_view();
+}
+
 }  // namespace tavrelin::http

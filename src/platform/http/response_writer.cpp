@@ -2,8 +2,10 @@
 #include "platform/http/response_writer.h"
 
 #include <algorithm>
+#include <array>
 #include <charconv>
 #include <ctime>
+#include <span>
 #include <vector>
 
 #include <boost/asio/write.hpp>
@@ -20,27 +22,45 @@ namespace asio = boost::asio;
 
 namespace {
 
-bool IsTokenChar(unsigned char c) {
-  if (c >= '0' && c <= '9') return true;
-  if ((c | 0x20) >= 'a' && (c | 0x20) <= 'z') return true;
-  return std::string_view("!#$%&'*+-.^_`|~").find(static_cast<char>(c)) != std::string_view::npos;
-}
+// kTokenChars marks the bytes allowed in a field name.
+constexpr std::array<bool, 256> kTokenChars = [] {
+  std::array<bool, 256> t{};
+  for (int c = '0'; c <= '9'; ++c) t[c] = true;
+  for (int c = 'a'; c <= 'z'; ++c) t[c] = t[c - 'a' + 'A'] = true;
+  for (char c : std::string_view("!#$%&'*+-.^_`|~")) t[static_cast<unsigned char>(c)] = true;
+  return t;
+}();
 
 bool ValidFieldName(std::string_view name) {
   if (name.empty()) return false;
   return std::all_of(name.begin(), name.end(),
-                     [](char c) { return IsTokenChar(static_cast<unsigned char>(c)); });
+                     [](char c) { return kTokenChars[static_cast<unsigned char>(c)]; });
+}
+
+void AppendNumber(std::string* out, uint64_t n) {
+  char buf[20];
+  auto res = std::to_chars(buf, buf + sizeof buf, n);
+  out->append(buf, res.ptr);
+}
+
+void AppendStatusLine(std::string* out, int status) {
+  std::string_view text = StatusText(status);
+  out->append("HTTP/1.1 ");
+  AppendNumber(out, static_cast<uint64_t>(status));
+  out->push_back(' ');
+  if (text.empty()) {
+    out->append("status code ");
+    AppendNumber(out, static_cast<uint64_t>(status));
+  } else {
+    out->append(text);
+  }
+  out->append("\r\n");
 }
 
 std::string StatusLine(int status) {
-  std::string_view text = StatusText(status);
-  std::string line = "HTTP/1.1 " + std::to_string(status) + " ";
-  if (text.empty()) {
-    line += "status code " + std::to_string(status);
-  } else {
-    line += text;
-  }
-  return line + "\r\n";
+  std::string line;
+  AppendStatusLine(&line, status);
+  return line;
 }
 
 void AppendField(std::string* out, std::string_view name, std::string_view value) {
@@ -49,29 +69,66 @@ void AppendField(std::string* out, std::string_view name, std::string_view value
   size_t start = out->size();
   out->append(value);
   // A line break inside a value would start a header of the client's choosing.
-  for (size_t i = start; i < out->size(); ++i) {
-    if ((*out)[i] == '\r' || (*out)[i] == '\n') (*out)[i] = ' ';
+  if (value.find_first_of("\r\n") != std::string_view::npos) {
+    for (size_t i = start; i < out->size(); ++i) {
+      if ((*out)[i] == '\r' || (*out)[i] == '\n') (*out)[i] = ' ';
+    }
   }
   out->append("\r\n");
 }
 
+// Omit names the fields that the framing decided to leave out.
+struct Omit {
+  bool content_length = false;
+  bool transfer_encoding = false;
+  bool connection = false;
+  bool Skips(std::string_view name) const {
+    return (content_length && name == "Content-Length") ||
+           (transfer_encoding && name == "Transfer-Encoding") ||
+           (connection && name == "Connection");
+  }
+};
+
 // AppendHeader writes the handler's fields sorted by name.
-void AppendHeader(std::string* out, const Header& h) {
-  std::vector<const Header::Entry*> entries;
-  for (const auto& e : h.entries()) entries.push_back(&e);
+void AppendHeader(std::string* out, const Header& h, Omit omit = {}) {
+  const auto& all = h.entries();
+  std::array<const Header::Entry*, 32> few;
+  std::vector<const Header::Entry*> many;
+  std::span<const Header::Entry*> entries;
+  if (all.size() <= few.size()) {
+    entries = std::span<const Header::Entry*>(few.data(), all.size());
+  } else {
+    many.resize(all.size());
+    entries = many;
+  }
+  for (size_t i = 0; i < all.size(); ++i) entries[i] = &all[i];
   std::sort(entries.begin(), entries.end(),
             [](const Header::Entry* a, const Header::Entry* b) { return a->first < b->first; });
   for (const auto* e : entries) {
-    if (!ValidFieldName(e->first)) continue;
+    if (!ValidFieldName(e->first) || omit.Skips(e->first)) continue;
     for (const auto& v : e->second) AppendField(out, e->first, v);
   }
 }
 
 bool RequestHasToken(const Request& r, std::string_view token) {
-  for (const auto& v : r.header.Values("Connection")) {
-    if (HasToken(v, token)) return true;
+  if (const auto* values = FindField(r.header, "Connection")) {
+    for (const auto& v : *values) {
+      if (HasToken(v, token)) return true;
+    }
   }
   return false;
+}
+
+// AppendDate writes the Date field for now; the text is made once a second.
+void AppendDate(std::string* out) {
+  thread_local int64_t second = -1;
+  thread_local std::string text;
+  auto now = static_cast<int64_t>(std::time(nullptr));
+  if (now != second) {
+    text = FormatHttpDate(now);
+    second = now;
+  }
+  AppendField(out, "Date", text);
 }
 
 std::string Hex(uint64_t n) {
@@ -106,17 +163,28 @@ void ConnWriter::WriteHeader(int status) {
   }
   wrote_header_ = true;
   status_ = status;
-  sent_ = header_;
-  if (std::string cl = sent_.Get("Content-Length"); !cl.empty()) {
+  // The handler's map becomes the answer's; header() hands out a copy from
+  // now on, if it is asked for one.
+  sent_ = std::move(header_);
+  header_.Clear();
+  if (std::string_view cl = FirstValue(sent_, "Content-Length"); !cl.empty()) {
     uint64_t n = 0;
     auto res = std::from_chars(cl.data(), cl.data() + cl.size(), n);
     if (res.ec == std::errc() && res.ptr == cl.data() + cl.size()) {
       declared_ = n;
     } else {
-      log::Print("http: invalid Content-Length of \"" + cl + "\"");
-      sent_.Del("Content-Length");
+      log::Print("http: invalid Content-Length of \"" + std::string(cl) + "\"");
+      bad_length_ = true;
     }
   }
+}
+
+Header& ConnWriter::header() {
+  if (wrote_header_ && !header_copied_) {
+    header_ = sent_;
+    header_copied_ = true;
+  }
+  return header_;
 }
 
 std::string ConnWriter::Head(std::string_view more, bool final) {
@@ -126,36 +194,42 @@ std::string ConnWriter::Head(std::string_view more, bool final) {
   if (body_.AwaitingContinue() || !body_.Discard(kDiscardLimit)) close_ = true;
   body_.NoMoreContinue();
 
-  Header& h = sent_;
+  const Header& h = sent_;
   bool body_ok = BodyAllowed();
-  std::string content_length, content_type, connection, transfer_encoding;
-  if (h.Has("Transfer-Encoding")) {
-    if (HasToken(h.Get("Transfer-Encoding"), "chunked") && req_.ProtoAtLeast(1, 1) && body_ok &&
-        !is_head_) {
+  bool req11 = req_.ProtoAtLeast(1, 1);
+  Omit omit;
+  omit.content_length = bad_length_;
+  std::string_view content_length, content_type, connection, transfer_encoding;
+  char length_text[20];
+  if (const auto* te = FindField(h, "Transfer-Encoding")) {
+    if (!te->empty() && HasToken(te->front(), "chunked") && req11 && body_ok && !is_head_) {
       chunked_ = true;
-      h.Del("Content-Length");
+      omit.content_length = true;
       declared_.reset();
     } else {
-      h.Del("Transfer-Encoding");
+      omit.transfer_encoding = true;
     }
   }
   if (!body_ok) {
-    h.Del("Content-Length");
+    omit.content_length = true;
     declared_.reset();
   }
   if (final && body_ok && !declared_ && !chunked_ && (!is_head_ || !held_.empty())) {
-    content_length = std::to_string(held_.size());
+    auto res = std::to_chars(length_text, length_text + sizeof length_text, held_.size());
+    content_length = std::string_view(length_text, static_cast<size_t>(res.ptr - length_text));
   }
-  if (!h.Has("Content-Type") && h.Get("Content-Encoding").empty() && body_ok &&
+  std::string sniffed;
+  if (!FindField(h, "Content-Type") && FirstValue(h, "Content-Encoding").empty() && body_ok &&
       held_.size() + more.size() > 0) {
     std::string sniff = held_.substr(0, 512);
     if (sniff.size() < 512) sniff.append(more.substr(0, 512 - sniff.size()));
-    content_type = DetectContentType(sniff);
+    sniffed = DetectContentType(sniff);
+    content_type = sniffed;
   }
-  bool req11 = req_.ProtoAtLeast(1, 1);
   if (RequestHasToken(req_, "close")) close_ = true;
   if (!req11 && !RequestHasToken(req_, "keep-alive")) close_ = true;
-  if (HasToken(h.Get("Connection"), "close")) close_ = true;
+  bool says_close = HasToken(FirstValue(h, "Connection"), "close");
+  if (says_close) close_ = true;
   bool length_known = declared_.has_value() || !content_length.empty();
   if (body_ok && !is_head_ && !length_known && !chunked_) {
     if (req11) {
@@ -166,15 +240,16 @@ std::string ConnWriter::Head(std::string_view more, bool final) {
     }
   }
   if (!req11 && !close_) connection = "keep-alive";
-  if (close_ && req11 && !HasToken(h.Get("Connection"), "close")) {
-    h.Del("Connection");
+  if (close_ && req11 && !says_close) {
+    omit.connection = true;
     connection = "close";
   }
 
-  std::string head = StatusLine(status_);
-  AppendHeader(&head, h);
-  if (!h.Has("Date"))
-    AppendField(&head, "Date", FormatHttpDate(static_cast<int64_t>(std::time(nullptr))));
+  std::string head;
+  head.reserve(256);
+  AppendStatusLine(&head, status_);
+  AppendHeader(&head, h, omit);
+  if (!FindField(h, "Date")) AppendDate(&head);
   if (!content_length.empty()) AppendField(&head, "Content-Length", content_length);
   if (!content_type.empty()) AppendField(&head, "Content-Type", content_type);
   if (!connection.empty()) AppendField(&head, "Connection", connection);
@@ -186,7 +261,7 @@ std::string ConnWriter::Head(std::string_view more, bool final) {
 Error ConnWriter::Send(const asio::const_buffer* bufs, size_t n) {
   if (failed_) return failed_;
   boost::system::error_code ec;
-  asio::write(sock_, std::vector<asio::const_buffer>(bufs, bufs + n), ec);
+  asio::write(sock_, std::span<const asio::const_buffer>(bufs, n), ec);
   if (ec) {
     failed_ = Error(ec.message());
     close_ = true;
@@ -224,7 +299,6 @@ Error ConnWriter::Write(std::string_view data) {
   }
   if (data.empty()) return Error();
   if (held_.size() + data.size() <= kHoldBack) {
-    if (held_.capacity() < kHoldBack) held_.reserve(kHoldBack);
     held_.append(data);
     return Error();
   }

@@ -29,7 +29,7 @@ class ConnWriter : public ResponseWriter {
 
   ConnWriter(boost::asio::ip::tcp::socket& sock, const Request& req, BodyReader& body);
 
-  Header& header() override { return header_; }
+  Header& header() override;
   void WriteHeader(int status) override;
   Error Write(std::string_view data) override;
   Error WriteFile(int fd, uint64_t offset, uint64_t length) override;
@@ -54,8 +54,8 @@ class ConnWriter : public ResponseWriter {
   boost::asio::ip::tcp::socket& sock_;
   const Request& req_;
   BodyReader& body_;
-  Header header_;
-  Header sent_;
+  Header header_;  // the handler's map until the status is written
+  Header sent_;    // the answer's fields from then on
   std::string held_;
   std::optional<uint64_t> declared_;
   uint64_t written_ = 0;
@@ -65,6 +65,8 @@ class ConnWriter : public ResponseWriter {
   bool head_sent_ = false;
   bool chunked_ = false;
   bool close_ = false;
+  bool header_copied_ = false;  // header_ holds a copy of sent_
+  bool bad_length_ = false;     // the handler's Content-Length is not sent
   bool is_head_;
 };
 

@@ -19,6 +19,7 @@
 #include <boost/asio/strand.hpp>
 
 #include "platform/http/conn.h"
+#include "platform/http/request_target.h"
 #include "platform/http/socket_os.h"
 #include "platform/http/worker_pool.h"
 #include "platform/log/log.h"
@@ -194,7 +195,7 @@ void Server::Impl::Accept() {
         tcp::endpoint peer = sock.remote_endpoint(ignored);
         sock.set_option(tcp::no_delay(true), ignored);
         sock.set_option(asio::socket_base::keep_alive(true), ignored);
-        auto* c = new Conn(std::move(sock), peer, handler);
+        auto* c = new Conn(std::move(sock), FormatPeer(peer), handler);
         Add(c);
         Wait(c);
         Accept();

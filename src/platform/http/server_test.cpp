@@ -86,6 +86,11 @@ void TestHandler(ResponseWriter& w, Request& r) {
             " raw_path=" + r.raw_path + " query=" + r.raw_query +
             " has_query=" + (r.has_query ? "1" : "0") + " proto=" + std::to_string(r.proto_major) +
             "." + std::to_string(r.proto_minor) + " x-a=" + r.header.Get("x-a"));
+  } else if (p == "/readback") {  // the map still reads back once the status is out
+    w.header().Set("X-A", "1");
+    w.Write("a");
+    w.header().Set("X-B", "2");
+    w.Write(w.header().Get("X-A") + w.header().Get("X-B"));
   } else if (p == "/header") {
     w.header().Set("X-Z", "last");
     w.header().Set("X-B", "first");
@@ -157,6 +162,9 @@ std::vector<Case> Cases() {
       {"headers sorted, later changes dropped", Get("/header"),
        "HTTP/1.1 200 OK\r\nX-B: first\r\nX-Z: last\r\nDate: X\r\nContent-Length: 1\r\n"
        "Content-Type: text/plain; charset=utf-8\r\n\r\nh"},
+      {"header map after the status", Get("/readback"),
+       "HTTP/1.1 200 OK\r\nX-A: 1\r\nDate: X\r\nContent-Length: 3\r\nContent-Type: text/plain; "
+       "charset=utf-8\r\n\r\na12"},
       {"HEAD gets the length but no body", "HEAD /hello HTTP/1.1\r\n\r\n" + Get("/empty"),
        "HTTP/1.1 200 OK\r\nDate: X\r\nContent-Length: 5\r\nContent-Type: text/plain; "
        "charset=utf-8\r\n\r\n"
