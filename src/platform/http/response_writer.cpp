@@ -69,10 +69,8 @@ void AppendField(std::string* out, std::string_view name, std::string_view value
   size_t start = out->size();
   out->append(value);
   // A line break inside a value would start a header of the client's choosing.
-  if (value.find_first_of("\r\n") != std::string_view::npos) {
-    for (size_t i = start; i < out->size(); ++i) {
-      if ((*out)[i] == '\r' || (*out)[i] == '\n') (*out)[i] = ' ';
-    }
+  for (size_t i = start; i < out->size(); ++i) {
+    if ((*out)[i] == '\r' || (*out)[i] == '\n') (*out)[i] = ' ';
   }
   out->append("\r\n");
 }
@@ -258,10 +256,22 @@ std::string ConnWriter::Head(std::string_view more, bool final) {
   return head;
 }
 
-Error ConnWriter::Send(const asio::const_buffer* bufs, size_t n) {
+Error ConnWriter::Send(const asio::const_buffer* bufs, size_t n, bool more) {
   if (failed_) return failed_;
   boost::system::error_code ec;
-  asio::write(sock_, std::span<const asio::const_buffer>(bufs, n), ec);
+  if (more && kSendMore != 0) {
+    std::array<asio::const_buffer, 6> left;
+    std::copy(bufs, bufs + n, left.begin());
+    size_t first = 0;
+    while (first < n && !ec) {
+      size_t sent = sock_.send(std::span<const asio::const_buffer>(left.data() + first, n - first),
+                               kSendMore, ec);
+      for (; first < n && sent >= left[first].size(); ++first) sent -= left[first].size();
+      if (first < n) left[first] += sent;
+    }
+  } else {
+    asio::write(sock_, std::span<const asio::const_buffer>(bufs, n), ec);
+  }
   if (ec) {
     failed_ = Error(ec.message());
     close_ = true;
@@ -269,7 +279,7 @@ Error ConnWriter::Send(const asio::const_buffer* bufs, size_t n) {
   return failed_;
 }
 
-Error ConnWriter::SendBody(std::string_view head, std::string_view data, bool last) {
+Error ConnWriter::SendBody(std::string_view head, std::string_view data, bool last, bool more) {
   bool with_body = BodyAllowed() && !is_head_;
   size_t size = with_body ? held_.size() + data.size() : 0;
   std::string chunk_head = chunked_ && size > 0 ? Hex(size) + "\r\n" : "";
@@ -283,7 +293,7 @@ Error ConnWriter::SendBody(std::string_view head, std::string_view data, bool la
     if (chunked_) bufs[n++] = asio::buffer("\r\n", 2);
   }
   if (last && chunked_ && with_body) bufs[n++] = asio::buffer("0\r\n\r\n", 5);
-  Error err = n == 0 ? failed_ : Send(bufs, n);
+  Error err = n == 0 ? failed_ : Send(bufs, n, more);
   held_.clear();
   return err;
 }
@@ -317,12 +327,12 @@ Error ConnWriter::WriteFile(int fd, uint64_t offset, uint64_t length) {
   }
   if (length == 0) return Error();
   std::string head = head_sent_ ? std::string() : Head({}, false);
-  if (Error err = SendBody(head, {}, false)) return err;
+  if (Error err = SendBody(head, {}, false, !is_head_)) return err;
   if (is_head_) return Error();
   if (chunked_) {
     std::string chunk_head = Hex(length) + "\r\n";
     asio::const_buffer b(chunk_head.data(), chunk_head.size());
-    if (Error err = Send(&b, 1)) return err;
+    if (Error err = Send(&b, 1, true)) return err;
   }
   if (Error err = SendFileRange(sock_, fd, offset, length)) {
     failed_ = err;

@@ -47,8 +47,9 @@ class ConnWriter : public ResponseWriter {
   std::string Head(std::string_view more, bool final);
   // SendBody sends the held-back bytes and `data` with the answer's framing,
   // after `head` (which may be empty).
-  Error SendBody(std::string_view head, std::string_view data, bool last);
-  Error Send(const boost::asio::const_buffer* bufs, size_t n);
+  // `more` tells that a file follows at once.
+  Error SendBody(std::string_view head, std::string_view data, bool last, bool more = false);
+  Error Send(const boost::asio::const_buffer* bufs, size_t n, bool more = false);
   bool BodyAllowed() const;
 
   boost::asio::ip::tcp::socket& sock_;

@@ -4,6 +4,7 @@
 #include <poll.h>
 #include <signal.h>
 #include <sys/sendfile.h>
+#include <sys/socket.h>
 #include <cstring>
 
 #include "platform/http/socket_os.h"
@@ -18,6 +19,8 @@ Error PrepareListenSocket(boost::asio::ip::tcp::acceptor& acceptor) {
   if (ec) return Error("setsockopt: " + ec.message());
   return Error();
 }
+
+const int kSendMore = MSG_MORE;
 
 void IgnoreBrokenPipe() { signal(SIGPIPE, SIG_IGN); }
 

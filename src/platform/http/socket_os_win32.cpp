@@ -23,6 +23,8 @@ Error PrepareListenSocket(boost::asio::ip::tcp::acceptor& acceptor) {
   return Error();
 }
 
+const int kSendMore = 0;
+
 void IgnoreBrokenPipe() {}
 
 Error SendFileRange(boost::asio::ip::tcp::socket& sock, int fd, uint64_t offset, uint64_t length) {
