@@ -319,6 +319,8 @@ TEST(Server, QuietSpellsBetweenAndWithinRequests) {
   std::this_thread::sleep_for(pause);
   c.Send("POST /echo HTTP/1.1\r\nContent-Length: 3\r\n\r\na");
   std::this_thread::sleep_for(pause);
+  // The handler waits for the rest of that body; others are served.
+  EXPECT_EQ(RoundTrip(server.port(), Get("/hello")), kHello);
   c.Send("bc" + req);
   c.CloseWrite();
   EXPECT_EQ(BlankDates(c.ReadAll()), Plain("abc") + kHello);
