@@ -1,6 +1,7 @@
-// Server: the HTTP/1.1 server. Idle connections wait in one event loop; a
-// connection whose request head has arrived is handed to a worker thread that
-// runs the handler with blocking I/O, then goes back to the loop.
+// Server: the HTTP/1.1 server. Idle connections wait in one event loop and
+// hold no thread; a connection that becomes readable is served by the thread
+// that ran the loop, with blocking I/O, while another thread takes over the
+// loop if that takes long; then it goes back to the loop.
 #pragma once
 
 #include <cstdint>
