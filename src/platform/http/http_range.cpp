@@ -53,12 +53,12 @@ RangeSet ParseRange(std::string_view header, int64_t size) {
   bool no_overlap = false;
   while (true) {
     size_t comma = rest.find(',');
-    std::string_view spec = Trim(rest.substr(0, comma));
-    if (!spec.empty()) {
-      size_t dash = spec.find('-');
+    std::string_view range_text = Trim(rest.substr(0, comma));
+    if (!range_text.empty()) {
+      size_t dash = range_text.find('-');
       if (dash == std::string_view::npos) return Invalid();
-      std::string_view first = Trim(spec.substr(0, dash));
-      std::string_view last = Trim(spec.substr(dash + 1));
+      std::string_view first = Trim(range_text.substr(0, dash));
+      std::string_view last = Trim(range_text.substr(dash + 1));
       HttpRange r;
       if (first.empty()) {
         // A suffix: the final `n` bytes. A zero suffix selects nothing.

@@ -13,8 +13,8 @@ namespace {
 
 using Kind = Value::Kind;
 
-// Spec holds one printf directive's flags, width and precision.
-struct Spec {
+// Directive holds one printf directive's flags, width and precision.
+struct Directive {
   bool plus = false, minus = false, sharp = false, space = false, zero = false;
   int width = -1;  // -1: none
   int prec = -1;   // -1: none
@@ -30,9 +30,9 @@ size_t RuneCount(std::string_view s) {
   return n;
 }
 
-// Pad appends `s` padded to the spec's width: spaces on the right with '-',
+// Pad appends `s` padded to the directive's width: spaces on the right with '-',
 // else zeros (when `zero_ok`) or spaces on the left.
-void Pad(std::string& out, std::string_view s, const Spec& sp, bool zero_ok = true) {
+void Pad(std::string& out, std::string_view s, const Directive& sp, bool zero_ok = true) {
   size_t n = RuneCount(s);
   if (sp.width < 0 || n >= static_cast<size_t>(sp.width)) {
     out.append(s);
@@ -48,9 +48,9 @@ void Pad(std::string& out, std::string_view s, const Spec& sp, bool zero_ok = tr
   }
 }
 
-void AppendInt(std::string& out, int64_t v, char verb, const Spec& sp);
-void AppendFloat(std::string& out, double f, char verb, const Spec& sp);
-bool AppendArg(std::string& out, const Value& v, char verb, const Spec& sp);
+void AppendInt(std::string& out, int64_t v, char verb, const Directive& sp);
+void AppendFloat(std::string& out, double f, char verb, const Directive& sp);
+bool AppendArg(std::string& out, const Value& v, char verb, const Directive& sp);
 
 // SplitShortest gives the shortest round-trip digits of |f| and its decimal
 // exponent (f = 0.d1d2d3... * 10^(exp+1)).
@@ -214,11 +214,11 @@ void BadVerb(std::string& out, const Value& v, std::string_view verb) {
 
 // AppendElement writes one element of a list or map with the list's verb, in
 // the error form when the verb does not suit the element.
-void AppendElement(std::string& out, const Value& e, char verb, const Spec& sp) {
+void AppendElement(std::string& out, const Value& e, char verb, const Directive& sp) {
   if (!AppendArg(out, e, verb, sp)) BadVerb(out, e, std::string_view(&verb, 1));
 }
 
-void AppendInt(std::string& out, int64_t v, char verb, const Spec& sp) {
+void AppendInt(std::string& out, int64_t v, char verb, const Directive& sp) {
   if (verb == 'c') {
     std::string s;
     AppendRune(s, v);
@@ -294,7 +294,7 @@ void AppendInt(std::string& out, int64_t v, char verb, const Spec& sp) {
   Pad(out, head + body, sp, false);
 }
 
-void AppendFloat(std::string& out, double f, char verb, const Spec& sp) {
+void AppendFloat(std::string& out, double f, char verb, const Directive& sp) {
   if (verb == 'v') verb = 'g';
   std::string s;
   if (std::isnan(f) || std::isinf(f)) {
@@ -340,7 +340,7 @@ void AppendFloat(std::string& out, double f, char verb, const Spec& sp) {
   Pad(out, s, sp, false);
 }
 
-void AppendString(std::string& out, const std::string& v, char verb, const Spec& sp) {
+void AppendString(std::string& out, const std::string& v, char verb, const Directive& sp) {
   std::string s;
   switch (verb) {
     case 'v':
@@ -377,7 +377,7 @@ void AppendString(std::string& out, const std::string& v, char verb, const Spec&
 
 // AppendArg formats one argument by `verb`; false when the verb does not
 // apply to the argument's type.
-bool AppendArg(std::string& out, const Value& v, char verb, const Spec& sp) {
+bool AppendArg(std::string& out, const Value& v, char verb, const Directive& sp) {
   if (verb == 'T') {
     Pad(out, v.TypeName(), sp);
     return true;
@@ -497,7 +497,7 @@ std::string Sprintf(std::string_view f, const std::vector<Value>& args) {
     }
     out.append(f.substr(i, pct - i));
     i = pct + 1;
-    Spec sp;
+    Directive sp;
     for (; i < f.size(); ++i) {
       char c = f[i];
       if (c == '#')
