@@ -119,6 +119,8 @@ TEST(StartupTest, AnnouncesPrivateAddressAndPortAsWritten) {
       {{"-port", "18185", "-", "-version"}, "Server started at http://10.0.0.5:18185\n"},
       {{"-port", "18186", "--", "-version"}, "Server started at http://10.0.0.5:18186\n"},
       {{"-port", "1", "-port", "18187"}, "Server started at http://10.0.0.5:18187\n"},
+      // A text option takes the next argument whatever it looks like.
+      {{"-port", "-debug"}, "Server started at http://10.0.0.5:-debug\n"},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(StartupLine(c.args, *dir), c.line);
@@ -177,34 +179,26 @@ TEST(StartupTest, MissingTemplatesFailBeforeTheStartupLine) {
 }
 
 TEST(StartupTest, NoPrivateAddressExitsBeforeLoadingAnything) {
-  // A fresh namespace holds only loopback: no private address at all. The
-  // static directory does not exist either; discovery fails first.
-  RunResult r;
-  {
-    int out[2];
-    ASSERT_EQ(pipe(out), 0);
-    pid_t pid = fork();
-    if (pid == 0) {
-      dup2(out[1], 1);
-      close(out[0]);
-      std::string bin = BinaryPath();
-      const char* ns = geteuid() == 0 ? "-n" : "-rn";
-      execlp("unshare", "unshare", ns, "sh", "-c", "ip link set lo up; exec \"$0\" -debug",
-             bin.c_str(), static_cast<char*>(nullptr));
-      _exit(127);
-    }
-    close(out[1]);
-    char buf[4096];
-    ssize_t n;
-    while ((n = read(out[0], buf, sizeof buf)) > 0) r.out.append(buf, static_cast<size_t>(n));
-    close(out[0]);
-    int st = 0;
-    waitpid(pid, &st, 0);
-    r.status = WIFEXITED(st) ? WEXITSTATUS(st) : -1;
+  // Only loopback: no private address at all. The static directory does not
+  // exist either; discovery fails first.
+  for (bool up : {true, false}) {
+    RunResult quiet = RunInEmptyNamespace({}, up);
+    EXPECT_EQ(quiet.status, 1);
+    EXPECT_EQ(quiet.out, "");
+    RunResult loud = RunInEmptyNamespace({"-debug"}, up);
+    EXPECT_EQ(loud.status, 1);
+    std::regex expected("\\d{4}/\\d\\d/\\d\\d \\d\\d:\\d\\d:\\d\\d no private IP address found\n");
+    EXPECT_TRUE(std::regex_match(loud.out, expected)) << loud.out;
   }
-  EXPECT_EQ(r.status, 1);
-  std::regex expected("\\d{4}/\\d\\d/\\d\\d \\d\\d:\\d\\d:\\d\\d no private IP address found\n");
-  EXPECT_TRUE(std::regex_match(r.out, expected)) << r.out;
+}
+
+TEST(StartupTest, VersionAndAboutNeedNoNetwork) {
+  RunResult version = RunInEmptyNamespace({"-version", "-static-path", "/nonexistent"}, false);
+  EXPECT_EQ(version.status, 0);
+  EXPECT_EQ(version.out, "Tavrelin v0.1\n");
+  RunResult about = RunInEmptyNamespace({"-about"}, false);
+  EXPECT_EQ(about.status, 0);
+  EXPECT_EQ(std::count(about.out.begin(), about.out.end(), '\n'), 8);
 }
 
 TEST(LoggingTest, DebugLogsEachRequestAndQuietModeNothing) {

@@ -31,10 +31,16 @@ std::string SourceDir() {
 
 std::unique_ptr<Program> Program::Start(const std::vector<std::string>& args,
                                         const std::string& cwd) {
+  std::vector<std::string> argv{BinaryPath()};
+  argv.insert(argv.end(), args.begin(), args.end());
+  return StartCommand(argv, cwd);
+}
+
+std::unique_ptr<Program> Program::StartCommand(const std::vector<std::string>& command,
+                                               const std::string& cwd) {
   int out[2], err[2];
   if (pipe(out) != 0 || pipe(err) != 0) return nullptr;
-  std::vector<std::string> argv_storage{BinaryPath()};
-  argv_storage.insert(argv_storage.end(), args.begin(), args.end());
+  std::vector<std::string> argv_storage = command;
   std::vector<char*> argv;
   for (std::string& a : argv_storage) argv.push_back(a.data());
   argv.push_back(nullptr);
@@ -49,7 +55,7 @@ std::unique_ptr<Program> Program::Start(const std::vector<std::string>& args,
     close(err[0]);
     close(err[1]);
     if (!cwd.empty() && chdir(cwd.c_str()) != 0) _exit(127);
-    execv(argv[0], argv.data());
+    execvp(argv[0], argv.data());
     _exit(127);
   }
   close(out[1]);
@@ -131,6 +137,25 @@ void Program::Kill() {
 RunResult RunProgram(const std::vector<std::string>& args, const std::string& cwd) {
   RunResult result;
   std::unique_ptr<Program> p = Program::Start(args, cwd);
+  if (!p) return result;
+  result.status = p->Wait(20s);
+  result.out = p->Stdout();
+  result.err = p->Stderr();
+  return result;
+}
+
+RunResult RunInEmptyNamespace(const std::vector<std::string>& args, bool loopback_up) {
+  // Root needs no user namespace (and gets none inside a chroot).
+  std::vector<std::string> argv{"unshare",
+                                geteuid() == 0 ? "-n" : "-rn",
+                                "sh",
+                                "-c",
+                                loopback_up ? "ip link set lo up && exec \"$@\"" : "exec \"$@\"",
+                                "sh",
+                                BinaryPath()};
+  argv.insert(argv.end(), args.begin(), args.end());
+  RunResult result;
+  std::unique_ptr<Program> p = Program::StartCommand(argv);
   if (!p) return result;
   result.status = p->Wait(20s);
   result.out = p->Stdout();

@@ -30,6 +30,9 @@ class Program {
   // current directory when empty).
   static std::unique_ptr<Program> Start(const std::vector<std::string>& args,
                                         const std::string& cwd = "");
+  // StartCommand runs `argv` as given (argv[0] is the program's path).
+  static std::unique_ptr<Program> StartCommand(const std::vector<std::string>& argv,
+                                               const std::string& cwd = "");
   ~Program();  // kills the program if it still runs
 
   // WaitForStdout waits until standard output holds `needle`.
@@ -61,6 +64,9 @@ struct RunResult {
   std::string out, err;
 };
 RunResult RunProgram(const std::vector<std::string>& args, const std::string& cwd = "");
+// RunInEmptyNamespace runs the program with `args` in a network namespace of
+// its own that holds nothing but a loopback device, up or down.
+RunResult RunInEmptyNamespace(const std::vector<std::string>& args, bool loopback_up);
 
 // Response is one HTTP answer as read off the wire.
 struct Response {
