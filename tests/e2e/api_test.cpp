@@ -96,7 +96,11 @@ TEST_F(ApiTest, FailuresGetTheirExactAnswersAndTapNothing) {
   for (const Case& c : cases) {
     ExpectError(PostKey(s_.port, c.body, c.content_type), c.status, c.message);
   }
-  EXPECT_EQ(Taps(0), std::vector<std::string>{});
+  // One good command last: its two lines are all that standard error holds,
+  // so no failure above tapped anything or wrote anything else there.
+  EXPECT_EQ(PostKey(s_.port, R"({"key":"VK_VOLUME_UP"})").status, 200);
+  EXPECT_EQ(Taps(2), kTapVolumeUp);
+  EXPECT_EQ(s_.program->Stderr(), kTapVolumeUp[0] + "\n" + kTapVolumeUp[1] + "\n");
 }
 
 TEST_F(ApiTest, AcceptedFormsOfTheKeyMember) {

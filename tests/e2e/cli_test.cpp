@@ -127,6 +127,42 @@ TEST(StartupTest, AnnouncesPrivateAddressAndPortAsWritten) {
   }
 }
 
+// The listener refuses these ports, so each run ends by itself after the
+// start-up line: the listener's error follows it as a log line exactly when
+// the command line turned debug mode on.
+TEST(StartupTest, DebugModeAsTheCommandLineSetsIt) {
+  std::unique_ptr<TempDir> dir = StaticDir();
+  const std::string line = "Server started at http://10.0.0.5:";
+  struct Case {
+    std::vector<std::string> args;
+    std::string port;
+    bool debug;
+  } cases[] = {
+      // "false" is no value of -debug: it turns debug on and ends parsing.
+      {{"-port", "no-such-service", "-debug", "false", "-port", "18188"}, "no-such-service", true},
+      {{"-debug=false", "-port", "no-such-service"}, "no-such-service", false},
+      {{"-debug", "-debug=0", "-port", "no-such-service"}, "no-such-service", false},
+      // The text option takes "-debug" as its value; debug stays off.
+      {{"-port", "-debug"}, "-debug", false},
+  };
+  for (const Case& c : cases) {
+    std::vector<std::string> args = {"-static-path", dir->path()};
+    args.insert(args.end(), c.args.begin(), c.args.end());
+    RunResult r = RunProgram(args);
+    SCOPED_TRACE(c.args.front() + " ... " + c.args.back());
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.err, "");
+    ASSERT_EQ(r.out.rfind(line + c.port + "\n", 0), 0u) << r.out;
+    std::regex logged("\\d{4}/\\d\\d/\\d\\d \\d\\d:\\d\\d:\\d\\d [^\n]+\n");
+    std::string rest = r.out.substr(line.size() + c.port.size() + 1);
+    if (c.debug) {
+      EXPECT_TRUE(std::regex_match(rest, logged)) << rest;
+    } else {
+      EXPECT_EQ(rest, "");
+    }
+  }
+}
+
 TEST(StartupTest, ServesOnTheChosenPort) {
   Served s = Serve();
   Response r = Exchange(s.port, "GET /nothing HTTP/1.1\r\nHost: x\r\n\r\n");
