@@ -41,6 +41,8 @@ bool LocalPath(std::string_view dir, std::string_view element, std::string* out)
 
 // JoinPath joins and cleans `dir` and `rel` lexically, treating "/" and "\"
 // as separators and writing the system's separator; an empty `dir` is ".".
+// After a bare drive name ("C:") no separator is put, so "C:" and "x" give
+// "C:x", relative to that drive's working directory.
 std::string JoinPath(std::string_view dir, std::string_view rel);
 
 // HrefForName writes a directory entry's name as a relative URL path:

@@ -104,7 +104,10 @@ bool IsValidLocalName(std::string_view rel) {
 
 std::string JoinPath(std::string_view dir, std::string_view rel) {
   std::string joined(dir);
-  if (!joined.empty() && !rel.empty()) joined.push_back('/');
+  // A bare drive name ("C:") keeps `rel` relative to that drive's working
+  // directory, so no separator goes between them.
+  bool bare_drive = !dir.empty() && dir.back() == ':' && fs::VolumeName(dir).size() == dir.size();
+  if (!joined.empty() && !rel.empty() && !bare_drive) joined.push_back('/');
   joined.append(rel);
   if (joined.empty()) return ".";
 
@@ -118,7 +121,9 @@ bool LocalPath(std::string_view dir, std::string_view element, std::string* out)
   std::string rel = CleanPath(rooted).substr(1);
   if (rel.empty()) rel.push_back('.');
   if (!IsValidLocalName(rel)) return false;
-  *out = JoinPath(dir.empty() ? "." : dir, rel);
+  // The element is joined as a rooted path, so that inside a bare drive
+  // name it names the drive's root entry ("C:" and "x" give "C:\\x").
+  *out = JoinPath(dir.empty() ? "." : dir, "/" + rel);
   return true;
 }
 
