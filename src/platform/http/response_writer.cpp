@@ -212,6 +212,9 @@ std::string ConnWriter::Head(std::string_view more, bool final) {
     omit.content_length = true;
     declared_.reset();
   }
+  // A handler that ended short of its declared length leaves the client
+  // waiting for bytes that never come: the connection closes (see Finish).
+  if (final && declared_ && written_ < *declared_ && !is_head_) close_ = true;
   if (final && body_ok && !declared_ && !chunked_ && (!is_head_ || !held_.empty())) {
     auto res = std::to_chars(length_text, length_text + sizeof length_text, held_.size());
     content_length = std::string_view(length_text, static_cast<size_t>(res.ptr - length_text));
@@ -303,10 +306,12 @@ Error ConnWriter::Write(std::string_view data) {
   if (failed_) return failed_;
   if (!BodyAllowed())
     return Error("http: request method or response status code does not allow body");
-  written_ += data.size();
-  if (declared_ && written_ > *declared_) {
+  // Bytes past the declared length are refused whole and not counted, so
+  // that Finish sees how much of the body really went out.
+  if (declared_ && written_ + data.size() > *declared_) {
     return Error("http: wrote more than the declared Content-Length");
   }
+  written_ += data.size();
   if (data.empty()) return Error();
   if (held_.size() + data.size() <= kHoldBack) {
     held_.append(data);
@@ -321,10 +326,10 @@ Error ConnWriter::WriteFile(int fd, uint64_t offset, uint64_t length) {
   if (failed_) return failed_;
   if (!BodyAllowed())
     return Error("http: request method or response status code does not allow body");
-  written_ += length;
-  if (declared_ && written_ > *declared_) {
+  if (declared_ && written_ + length > *declared_) {
     return Error("http: wrote more than the declared Content-Length");
   }
+  written_ += length;
   if (length == 0) return Error();
   std::string head = head_sent_ ? std::string() : Head({}, false);
   if (Error err = SendBody(head, {}, false, !is_head_)) return err;

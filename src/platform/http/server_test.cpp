@@ -64,6 +64,11 @@ void TestHandler(ResponseWriter& w, Request& r) {
     w.header().Set("Content-Length", "5");
     w.Write("he");
     w.Write("llo");
+  } else if (p == "/overrun") {  // Content-Length 5, then a write that goes past it
+    w.header().Set("Content-Length", "5");
+    if (r.raw_query != "whole") w.Write("hel");
+    EXPECT_EQ(w.Write(r.raw_query == "whole" ? "hello world" : "lo!"),
+              Error("http: wrote more than the declared Content-Length"));
   } else if (p == "/close") {
     w.CloseAfterReply();
     w.Write("bye");
@@ -159,6 +164,11 @@ std::vector<Case> Cases() {
       {"handler's Content-Length is kept", Get("/length"),
        "HTTP/1.1 200 OK\r\nContent-Length: 5\r\nDate: X\r\nContent-Type: text/plain; "
        "charset=utf-8\r\n\r\nhello"},
+      {"write past Content-Length is refused, connection closed", Get("/overrun") + Get("/hello"),
+       "HTTP/1.1 200 OK\r\nContent-Length: 5\r\nDate: X\r\nContent-Type: text/plain; "
+       "charset=utf-8\r\nConnection: close\r\n\r\nhel"},
+      {"refused first write sends no body", Get("/overrun?whole") + Get("/hello"),
+       "HTTP/1.1 200 OK\r\nContent-Length: 5\r\nDate: X\r\nConnection: close\r\n\r\n"},
       {"headers sorted, later changes dropped", Get("/header"),
        "HTTP/1.1 200 OK\r\nX-B: first\r\nX-Z: last\r\nDate: X\r\nContent-Length: 1\r\n"
        "Content-Type: text/plain; charset=utf-8\r\n\r\nh"},
