@@ -9,6 +9,8 @@
 #include <system_error>
 #include <vector>
 
+#include "server/template_files_os.h"
+
 namespace tavrelin::server {
 namespace {
 
@@ -45,7 +47,8 @@ Error ReadDir(const std::string& path, std::vector<WalkEntry>* out) {
     if (ec) break;
     std::error_code sec;
     stdfs::file_status st = it->symlink_status(sec);
-    out->push_back({FromPath(it->path().filename()), !sec && stdfs::is_directory(st)});
+    bool isDir = !sec && stdfs::is_directory(st) && !IsSymbolicLink(FromPath(it->path()));
+    out->push_back({FromPath(it->path().filename()), isDir});
   }
   if (ec) return PathError("readdirent", path, ec);
   std::sort(out->begin(), out->end(),
@@ -78,7 +81,8 @@ Error WalkDir(const std::string& root, const WalkFunc& fn) {
     if (!ec) ec = std::make_error_code(std::errc::no_such_file_or_directory);
     return fn(root, nullptr, PathError("lstat", root, ec));
   }
-  WalkEntry rootEntry{std::string(BaseName(root)), stdfs::is_directory(st)};
+  WalkEntry rootEntry{std::string(BaseName(root)),
+                      stdfs::is_directory(st) && !IsSymbolicLink(root)};
 
   // The walk keeps its own stack of open directories, so deep trees cost
   // heap, not thread stack.

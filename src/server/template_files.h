@@ -1,7 +1,8 @@
 // The file-system side of loading the template set: the template-name rule,
 // base names, a directory walk in byte-wise name order and whole-file
-// reading. std::filesystem serves both systems; error texts name the path
-// ("lstat static/template: No such file or directory").
+// reading. std::filesystem serves both systems, with links told apart by
+// template_files_os.h; error texts name the path ("lstat static/template: No
+// such file or directory").
 #pragma once
 
 #include <cstddef>
