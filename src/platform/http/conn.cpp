@@ -24,18 +24,23 @@ constexpr size_t kSpareMax = 16 << 10;
 
 // spare is this thread's buffer between two connections: a busy thread
 // serves connection after connection with the same memory, and idle
-// connections hold none.
-thread_local std::unique_ptr<beast::flat_buffer> spare;
+// connections hold none. It is a plain pointer that the thread frees itself
+// (ReleaseThreadBuffer): with mingw-w64's emulated thread-local storage, a
+// thread-local object with a destructor corrupts the heap when its thread
+// ends.
+thread_local beast::flat_buffer* spare = nullptr;
 
 std::unique_ptr<beast::flat_buffer> TakeBuffer() {
-  if (spare) return std::move(spare);
-  return std::make_unique<beast::flat_buffer>();
+  std::unique_ptr<beast::flat_buffer> buf(spare);
+  spare = nullptr;
+  if (!buf) buf = std::make_unique<beast::flat_buffer>();
+  return buf;
 }
 
 void GiveBuffer(std::unique_ptr<beast::flat_buffer> buf) {
   if (!spare && buf->capacity() <= kSpareMax) {
     buf->clear();
-    spare = std::move(buf);
+    spare = buf.release();
   }
 }
 
@@ -46,6 +51,11 @@ void ServeOptionsStar(ResponseWriter& w, Request&) {
 }
 
 }  // namespace
+
+void Conn::ReleaseThreadBuffer() {
+  delete spare;
+  spare = nullptr;
+}
 
 Conn::Next Conn::Serve() {
   if (!buf_) buf_ = TakeBuffer();

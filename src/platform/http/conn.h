@@ -35,6 +35,10 @@ class Conn {
   // flight).
   Next Serve();
 
+  // ReleaseThreadBuffer frees the buffer that the calling thread keeps
+  // between connections; a thread that ran Serve calls it before it ends.
+  static void ReleaseThreadBuffer();
+
   boost::asio::ip::tcp::socket& socket() { return sock_; }
 
   // Links of the server's list of live connections.

@@ -118,15 +118,18 @@ bool RequestHasToken(const Request& r, std::string_view token) {
 }
 
 // AppendDate writes the Date field for now; the text is made once a second.
+// The cache is plain data: a thread-local object with a destructor corrupts
+// the heap at thread exit with mingw-w64's emulated thread-local storage.
 void AppendDate(std::string* out) {
   thread_local int64_t second = -1;
-  thread_local std::string text;
+  thread_local char text[32];
+  thread_local size_t size = 0;
   auto now = static_cast<int64_t>(std::time(nullptr));
   if (now != second) {
-    text = FormatHttpDate(now);
+    size = FormatHttpDate(now).copy(text, sizeof text);
     second = now;
   }
-  AppendField(out, "Date", text);
+  AppendField(out, "Date", std::string_view(text, size));
 }
 
 std::string Hex(uint64_t n) {

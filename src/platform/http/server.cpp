@@ -77,7 +77,7 @@ struct Server::Impl {
         handler(std::move(h)),
         acceptor(io),
         accept_strand(asio::make_strand(io)),
-        pool(io) {}
+        pool(io, Conn::ReleaseThreadBuffer) {}
 
   Error Listen();
   std::pair<uint16_t, Error> ResolvePort(const std::string& text);

@@ -396,6 +396,28 @@ TEST(Server, SlowHandlersDoNotHoldUpOthers) {
   }
 }
 
+// The threads that served requests end with the server, each leaving the
+// buffer and the Date text that it kept for itself (with mingw-w64, a
+// thread-local object with a destructor corrupted the heap at thread exit).
+TEST(Server, ServingThreadsEndCleanly) {
+  for (int round = 0; round < 5; ++round) {
+    Gate gate;
+    TestServer server([&](ResponseWriter& w, Request&) {
+      gate.Wait();
+      w.Write("done");
+    });
+    constexpr int kBusy = 8;
+    std::vector<std::unique_ptr<Client>> clients;
+    for (int i = 0; i < kBusy; ++i) {
+      clients.push_back(std::make_unique<Client>(server.port()));
+      clients.back()->Send(Get("/"));
+    }
+    gate.AwaitWaiting(kBusy);
+    gate.Open();
+    for (auto& c : clients) EXPECT_EQ(BlankDates(c->ReadUntil("done")), Sniffed("done", kText));
+  }
+}
+
 TEST(Server, PeerVanishes) {
   std::mutex mu;
   std::condition_variable cv;

@@ -16,6 +16,7 @@ void WorkerPool::Run() {
     monitor_ = std::thread([this] { Monitor(); });
   }
   Loop(self, false);
+  if (at_thread_end_) at_thread_end_();
   JoinAll();
 }
 
@@ -117,7 +118,10 @@ void WorkerPool::HandOverLocked() {
   Thread* t = &threads_.emplace_back();
   ++alive_;
   leader_ = t;
-  t->thread = std::thread([this, t] { Loop(t, true); });
+  t->thread = std::thread([this, t] {
+    Loop(t, true);
+    if (at_thread_end_) at_thread_end_();
+  });
 }
 
 void WorkerPool::JoinAll() {

@@ -14,6 +14,7 @@
 #include <condition_variable>
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <list>
 #include <mutex>
 #include <thread>
@@ -25,10 +26,12 @@ namespace tavrelin::http {
 
 class WorkerPool {
  public:
-  explicit WorkerPool(boost::asio::io_context& io,
+  // `at_thread_end` runs on each thread of the pool when it stops running
+  // the loop for good (to free what the thread keeps for itself).
+  explicit WorkerPool(boost::asio::io_context& io, std::function<void()> at_thread_end = nullptr,
                       std::chrono::microseconds stall = std::chrono::milliseconds(1),
                       std::chrono::milliseconds idle_exit = std::chrono::seconds(30))
-      : io_(io), stall_(stall), idle_exit_(idle_exit) {}
+      : io_(io), at_thread_end_(std::move(at_thread_end)), stall_(stall), idle_exit_(idle_exit) {}
   ~WorkerPool() { JoinAll(); }
   WorkerPool(const WorkerPool&) = delete;
   WorkerPool& operator=(const WorkerPool&) = delete;
@@ -58,6 +61,7 @@ class WorkerPool {
   void JoinAll();
 
   boost::asio::io_context& io_;
+  std::function<void()> at_thread_end_;
   std::chrono::microseconds stall_;
   std::chrono::milliseconds idle_exit_;
   // work_ counts the leader's work: odd while it is in work. Leave and a
