@@ -190,14 +190,19 @@ Header& ConnWriter::header() {
 
 std::string ConnWriter::Head(std::string_view more, bool final) {
   head_sent_ = true;
-  // The client may be sending a body the handler did not want: read and drop
-  // a little of it, or close rather than read on.
-  if (body_.AwaitingContinue() || !body_.Discard(kDiscardLimit)) close_ = true;
-  body_.NoMoreContinue();
-
   const Header& h = sent_;
   bool body_ok = BodyAllowed();
   bool req11 = req_.ProtoAtLeast(1, 1);
+  if (RequestHasToken(req_, "close")) close_ = true;
+  if (!req11 && !RequestHasToken(req_, "keep-alive")) close_ = true;
+  bool says_close = HasToken(FirstValue(h, "Connection"), "close");
+  if (says_close) close_ = true;
+  // The client may be sending a body the handler did not want: on a
+  // connection that goes on, read and drop a little of it, or close rather
+  // than read on. A connection that closes anyway (the body limit was hit,
+  // for one) answers at once, without waiting for more of the body.
+  if (!close_ && (body_.AwaitingContinue() || !body_.Discard(kDiscardLimit))) close_ = true;
+  body_.NoMoreContinue();
   Omit omit;
   omit.content_length = bad_length_;
   std::string_view content_length, content_type, connection, transfer_encoding;
@@ -230,10 +235,6 @@ std::string ConnWriter::Head(std::string_view more, bool final) {
     sniffed = DetectContentType(sniff);
     content_type = sniffed;
   }
-  if (RequestHasToken(req_, "close")) close_ = true;
-  if (!req11 && !RequestHasToken(req_, "keep-alive")) close_ = true;
-  bool says_close = HasToken(FirstValue(h, "Connection"), "close");
-  if (says_close) close_ = true;
   bool length_known = declared_.has_value() || !content_length.empty();
   if (body_ok && !is_head_ && !length_known && !chunked_) {
     if (req11) {

@@ -136,6 +136,12 @@ const std::string k400 =
     "HTTP/1.1 400 Bad Request\r\nContent-Type: text/plain; charset=utf-8\r\n"
     "Connection: close\r\n\r\n400 Bad Request";
 
+// kTooLarge is the answer of /limited to a body over its limit.
+const std::string kTooLarge =
+    "HTTP/1.1 400 Bad Request\r\nContent-Type: text/plain; charset=utf-8\r\n"
+    "X-Content-Type-Options: nosniff\r\nDate: X\r\nContent-Length: 29\r\n"
+    "Connection: close\r\n\r\nhttp: request body too large\n";
+
 std::vector<Case> Cases() {
   using namespace std::string_literals;
   std::string a2048(2048, 'a'), a2100(2100, 'a');
@@ -237,9 +243,7 @@ std::vector<Case> Cases() {
        "Connection: close\r\n\r\nUnsupported transfer encoding"},
       {"body limiter closes after the answer",
        "POST /limited?4 HTTP/1.1\r\nContent-Length: 10\r\n\r\n0123456789" + Get("/hello"),
-       "HTTP/1.1 400 Bad Request\r\nContent-Type: text/plain; charset=utf-8\r\n"
-       "X-Content-Type-Options: nosniff\r\nDate: X\r\nContent-Length: 29\r\n"
-       "Connection: close\r\n\r\nhttp: request body too large\n"},
+       kTooLarge},
       {"body within the limit",
        "POST /limited?4 HTTP/1.1\r\nContent-Length: 4\r\n\r\nabcd" + Get("/hello"),
        Sniffed("abcd", kText) + kHello},
@@ -297,6 +301,19 @@ TEST(Server, HeadSizeLimit) {
   EXPECT_EQ(RoundTrip(server.port(), Get("/hello", over)),
             "HTTP/1.1 431 Request Header Fields Too Large\r\nContent-Type: text/plain; "
             "charset=utf-8\r\nConnection: close\r\n\r\n431 Request Header Fields Too Large");
+}
+
+// A body over the limit is answered while the client still holds back the
+// rest of it: the connection closes after that answer, so the server does
+// not wait for the body to end first.
+TEST(Server, BodyLimitAnsweredBeforeTheBodyEnds) {
+  TestServer server(TestHandler);
+  for (std::string framing :
+       {"Transfer-Encoding: chunked\r\n\r\n5\r\n01234\r\n", "Content-Length: 100\r\n\r\n01234"}) {
+    Client c(server.port());
+    c.Send("POST /limited?4 HTTP/1.1\r\n" + framing);
+    EXPECT_EQ(BlankDates(c.ReadAll()), kTooLarge) << framing;
+  }
 }
 
 TEST(Server, HeadInPieces) {
