@@ -50,7 +50,10 @@ size_t BodyReader::ReadSome(char* buf, size_t cap, Error* err) {
     body.size = cap;
     body.more = true;
     boost::system::error_code ec;
+    size_t unbounded = buf_.max_size();
+    buf_.max_size(kMaxFraming);
     beast::http::read_some(sock_, buf_, parser_, ec);
+    buf_.max_size(unbounded);
     size_t got = cap - parser_.get().body().size;
     parser_.get().body().data = nullptr;
     if (ec == beast::http::error::need_buffer) ec = {};
@@ -60,6 +63,8 @@ size_t BodyReader::ReadSome(char* buf, size_t cap, Error* err) {
       if (ec == beast::http::error::end_of_stream || ec == beast::http::error::partial_message ||
           ec == boost::asio::error::eof) {
         failed_ = Error("unexpected EOF");
+      } else if (ec == beast::http::error::buffer_overflow) {
+        failed_ = Error("http: malformed request body: chunk line or trailer too long");
       } else if (ec.category() ==
                  beast::http::make_error_code(beast::http::error::bad_chunk).category()) {
         failed_ = Error("http: malformed request body: " + ec.message());

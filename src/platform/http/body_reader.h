@@ -19,6 +19,11 @@ using RequestParser = boost::beast::http::request_parser<boost::beast::http::buf
 
 class BodyReader : public Body {
  public:
+  // kMaxFraming bounds the input held at once while the body is read: a
+  // chunk line or a trailer longer than that fails the body rather than
+  // grow the buffer without end.
+  static constexpr size_t kMaxFraming = 1 << 20;
+
   // `parser` has parsed the head; `expect_continue` is true when the client
   // waits for "100 Continue" before it sends the body.
   BodyReader(boost::asio::ip::tcp::socket& sock, boost::beast::flat_buffer& buf,

@@ -15,6 +15,7 @@
 
 #include <gtest/gtest.h>
 
+#include "platform/http/body_reader.h"
 #include "platform/http/conn.h"
 #include "platform/http/server_test_util.h"
 #include "platform/log/log.h"
@@ -145,6 +146,7 @@ const std::string kTooLarge =
 std::vector<Case> Cases() {
   using namespace std::string_literals;
   std::string a2048(2048, 'a'), a2100(2100, 'a');
+  std::string endless(BodyReader::kMaxFraming + 10000, 'e');
   return {
       {"simple GET", Get("/hello"), kHello},
       {"keep-alive and pipelining", Get("/hello") + Get("/hello") + Get("/empty"),
@@ -238,6 +240,14 @@ std::vector<Case> Cases() {
        "POST /echo HTTP/1.1\r\nTransfer-Encoding: chunked\r\n\r\nzz\r\nabc\r\n0\r\n\r\n" +
            Get("/hello"),
        Plain("error: http: malformed request body: bad chunk", "Connection: close\r\n")},
+      {"endless chunk line",
+       "POST /echo HTTP/1.1\r\nTransfer-Encoding: chunked\r\n\r\n3;x=" + endless,
+       Plain("error: http: malformed request body: chunk line or trailer too long",
+             "Connection: close\r\n")},
+      {"endless trailer",
+       "POST /echo HTTP/1.1\r\nTransfer-Encoding: chunked\r\n\r\n3\r\nabc\r\n0\r\nX: " + endless,
+       Plain("error: http: malformed request body: chunk line or trailer too long",
+             "Connection: close\r\n")},
       {"unknown transfer coding", "POST /echo HTTP/1.1\r\nTransfer-Encoding: gzip\r\n\r\n",
        "HTTP/1.1 501 Not Implemented\r\nContent-Type: text/plain; charset=utf-8\r\n"
        "Connection: close\r\n\r\nUnsupported transfer encoding"},
