@@ -367,7 +367,9 @@ bool ConnWriter::Finish() {
 
 void WriteServerError(asio::ip::tcp::socket& sock, int status, std::string_view body) {
   std::string out = StatusLine(status);
-  out += "Content-Type: text/plain; charset=utf-8\r\nConnection: close\r\n\r\n";
+  out += "Content-Type: text/plain; charset=utf-8\r\nConnection: close\r\n";
+  AppendDate(&out);
+  out += "\r\n";
   out += body;
   boost::system::error_code ec;
   asio::write(sock, asio::buffer(out), ec);

@@ -72,8 +72,8 @@ class ConnWriter : public ResponseWriter {
 };
 
 // WriteServerError answers a request that never reached a handler:
-// "HTTP/1.1 <status> <text>", a plain-text type, "Connection: close" and
-// `body` (e.g. "400 Bad Request").
+// "HTTP/1.1 <status> <text>", a plain-text type, "Connection: close", the
+// Date and `body` (e.g. "400 Bad Request").
 void WriteServerError(boost::asio::ip::tcp::socket& sock, int status, std::string_view body);
 
 }  // namespace tavrelin::http

@@ -135,7 +135,7 @@ const char kText[] = "text/plain; charset=utf-8";
 const std::string kHello = Sniffed("hello", kText);
 const std::string k400 =
     "HTTP/1.1 400 Bad Request\r\nContent-Type: text/plain; charset=utf-8\r\n"
-    "Connection: close\r\n\r\n400 Bad Request";
+    "Connection: close\r\nDate: X\r\n\r\n400 Bad Request";
 
 // kTooLarge is the answer of /limited to a body over its limit.
 const std::string kTooLarge =
@@ -250,7 +250,7 @@ std::vector<Case> Cases() {
              "Connection: close\r\n")},
       {"unknown transfer coding", "POST /echo HTTP/1.1\r\nTransfer-Encoding: gzip\r\n\r\n",
        "HTTP/1.1 501 Not Implemented\r\nContent-Type: text/plain; charset=utf-8\r\n"
-       "Connection: close\r\n\r\nUnsupported transfer encoding"},
+       "Connection: close\r\nDate: X\r\n\r\nUnsupported transfer encoding"},
       {"body limiter closes after the answer",
        "POST /limited?4 HTTP/1.1\r\nContent-Length: 10\r\n\r\n0123456789" + Get("/hello"),
        kTooLarge},
@@ -310,7 +310,8 @@ TEST(Server, HeadSizeLimit) {
   EXPECT_EQ(RoundTrip(server.port(), Get("/hello", fits)), kHello);
   EXPECT_EQ(RoundTrip(server.port(), Get("/hello", over)),
             "HTTP/1.1 431 Request Header Fields Too Large\r\nContent-Type: text/plain; "
-            "charset=utf-8\r\nConnection: close\r\n\r\n431 Request Header Fields Too Large");
+            "charset=utf-8\r\nConnection: close\r\nDate: X\r\n\r\n431 Request Header Fields "
+            "Too Large");
 }
 
 // A body over the limit is answered while the client still holds back the
