@@ -70,6 +70,15 @@ Conn::Next Conn::Serve() {
 
 Conn::Next Conn::ServeBuffered() {
   for (;;) {
+    // Empty lines before a request line are skipped: some clients send one
+    // after a request body.
+    const char* p = static_cast<const char*>(buf_->data().data());
+    size_t blank = 0;
+    while (blank < buf_->size() && (p[blank] == '\r' || p[blank] == '\n')) ++blank;
+    if (blank > 0) {
+      buf_->consume(blank);
+      scanned_ = scanned_ > blank ? scanned_ - blank : 0;
+    }
     switch (ScanHead()) {
       case HeadState::kPartial:
         return Next::kWait;

@@ -151,6 +151,8 @@ std::vector<Case> Cases() {
       {"simple GET", Get("/hello"), kHello},
       {"keep-alive and pipelining", Get("/hello") + Get("/hello") + Get("/empty"),
        kHello + kHello + "HTTP/1.1 200 OK\r\nDate: X\r\nContent-Length: 0\r\n\r\n"},
+      {"empty lines before requests", "\r\n" + Get("/hello") + "\r\n\r\n" + Get("/hello"),
+       kHello + kHello},
       {"client asks to close", Get("/hello", "Connection: close\r\n") + Get("/hello"),
        Sniffed("hello", kText, "Connection: close\r\n")},
       {"HTTP/1.0 closes by default", "GET /hello HTTP/1.0\r\n\r\n" + Get("/hello"), kHello},
