@@ -147,6 +147,17 @@ Conn::Next Conn::ServeOne() {
     return Next::kLinger;
   }
   for (const auto& f : msg) req.header.Add(f.name_string(), f.value());
+  // A request names its host once; HTTP/1.1 requires it (CONNECT names it
+  // in the target).
+  const auto* host = FindField(req.header, "Host");
+  if (host && host->size() > 1) {
+    WriteServerError(sock_, 400, "400 Bad Request: too many Host headers");
+    return Next::kLinger;
+  }
+  if (!host && req.ProtoAtLeast(1, 1) && req.method != "CONNECT") {
+    WriteServerError(sock_, 400, "400 Bad Request: missing required Host header");
+    return Next::kLinger;
+  }
   if (!SplitTarget(&req)) {
     WriteServerError(sock_, 400, "400 Bad Request");
     return Next::kLinger;

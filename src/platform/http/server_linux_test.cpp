@@ -24,7 +24,7 @@ TEST(ServerLinux, RemoteAddressOfIPv6Peer) {
   boost::system::error_code ec;
   s.connect({boost::asio::ip::make_address("::1"), server.port()}, ec);
   if (ec) GTEST_SKIP() << "no IPv6 loopback: " << ec.message();
-  std::string req = "GET / HTTP/1.1\r\nConnection: close\r\n\r\n";
+  std::string req = "GET / HTTP/1.1\r\nHost: x\r\nConnection: close\r\n\r\n";
   boost::asio::write(s, boost::asio::buffer(req));
   std::string out;
   char buf[4096];
@@ -72,14 +72,14 @@ TEST(ServerLinux, SendFileToVanishedPeer) {
   });
   {
     Client c(server.port());
-    c.Send("GET / HTTP/1.1\r\n\r\n");
+    c.Send("GET / HTTP/1.1\r\nHost: x\r\n\r\n");
     EXPECT_NE(c.ReadUntil("\r\n\r\n"), "");
   }  // gone after the head: the server must neither crash nor hang
   std::unique_lock<std::mutex> lock(mu);
   cv.wait(lock, [&] { return !result.empty(); });
   EXPECT_EQ(result, "failed");
   lock.unlock();
-  EXPECT_EQ(testing::RoundTrip(server.port(), "GET /small HTTP/1.1\r\n\r\n"),
+  EXPECT_EQ(testing::RoundTrip(server.port(), "GET /small HTTP/1.1\r\nHost: x\r\n\r\n"),
             "HTTP/1.1 200 OK\r\nDate: X\r\nContent-Length: 2\r\nContent-Type: text/plain; "
             "charset=utf-8\r\n\r\nok");
   std::remove(path.c_str());

@@ -133,9 +133,13 @@ std::string Sniffed(std::string_view body, std::string_view type, std::string_vi
 
 const char kText[] = "text/plain; charset=utf-8";
 const std::string kHello = Sniffed("hello", kText);
-const std::string k400 =
-    "HTTP/1.1 400 Bad Request\r\nContent-Type: text/plain; charset=utf-8\r\n"
-    "Connection: close\r\nDate: X\r\n\r\n400 Bad Request";
+// BadRequest is the server's own 400 answer with `body`.
+std::string BadRequest(std::string_view body) {
+  return "HTTP/1.1 400 Bad Request\r\nContent-Type: text/plain; charset=utf-8\r\n"
+         "Connection: close\r\nDate: X\r\n\r\n" +
+         std::string(body);
+}
+const std::string k400 = BadRequest("400 Bad Request");
 
 // kTooLarge is the answer of /limited to a body over its limit.
 const std::string kTooLarge =
@@ -185,79 +189,92 @@ std::vector<Case> Cases() {
       {"header map after the status", Get("/readback"),
        "HTTP/1.1 200 OK\r\nX-A: 1\r\nDate: X\r\nContent-Length: 3\r\nContent-Type: text/plain; "
        "charset=utf-8\r\n\r\na12"},
-      {"HEAD gets the length but no body", "HEAD /hello HTTP/1.1\r\n\r\n" + Get("/empty"),
+      {"HEAD gets the length but no body",
+       "HEAD /hello HTTP/1.1\r\nHost: x\r\n\r\n" + Get("/empty"),
        "HTTP/1.1 200 OK\r\nDate: X\r\nContent-Length: 5\r\nContent-Type: text/plain; "
        "charset=utf-8\r\n\r\n"
        "HTTP/1.1 200 OK\r\nDate: X\r\nContent-Length: 0\r\n\r\n"},
-      {"HEAD of a long answer", "HEAD /bytes?3000 HTTP/1.1\r\n\r\n" + Get("/hello"),
+      {"HEAD of a long answer", "HEAD /bytes?3000 HTTP/1.1\r\nHost: x\r\n\r\n" + Get("/hello"),
        "HTTP/1.1 200 OK\r\nContent-Type: text/plain\r\nDate: X\r\n\r\n" + kHello},
-      {"HEAD of an empty answer", "HEAD /empty HTTP/1.1\r\n\r\n",
+      {"HEAD of an empty answer", "HEAD /empty HTTP/1.1\r\nHost: x\r\n\r\n",
        "HTTP/1.1 200 OK\r\nDate: X\r\n\r\n"},
       {"204 sends no body", Get("/status?204") + Get("/hello"),
        "HTTP/1.1 204 No Content\r\nDate: X\r\n\r\n" + kHello},
       {"304 sends no body", Get("/status?304"), "HTTP/1.1 304 Not Modified\r\nDate: X\r\n\r\n"},
-      {"sniffed HTML", "POST /raw HTTP/1.1\r\nContent-Length: 13\r\n\r\n \n<HTML>x</a>",
+      {"sniffed HTML", "POST /raw HTTP/1.1\r\nHost: x\r\nContent-Length: 13\r\n\r\n \n<HTML>x</a>",
        Sniffed(" \n<HTML>x</a>", "text/html; charset=utf-8")},
-      {"sniffed PNG", "POST /raw HTTP/1.1\r\nContent-Length: 9\r\n\r\n\x89PNG\r\n\x1a\n!",
+      {"sniffed PNG",
+       "POST /raw HTTP/1.1\r\nHost: x\r\nContent-Length: 9\r\n\r\n\x89PNG\r\n\x1a\n!",
        Sniffed("\x89PNG\r\n\x1a\n!", "image/png")},
       {"failure after output", Get("/twice"), Sniffed("partial failed\n", kText)},
       {"chunked request body",
-       "POST /echo HTTP/1.1\r\nTransfer-Encoding: chunked\r\n\r\n"
+       "POST /echo HTTP/1.1\r\nHost: x\r\nTransfer-Encoding: chunked\r\n\r\n"
        "3;ext=1\r\nabc\r\n4\r\ndefg\r\n0\r\nTrailer: x\r\n\r\n" +
            Get("/hello"),
        Plain("abcdefg") + kHello},
       {"unread body is dropped",
-       "POST /hello HTTP/1.1\r\nContent-Length: 10\r\n\r\n0123456789" + Get("/hello"),
+       "POST /hello HTTP/1.1\r\nHost: x\r\nContent-Length: 10\r\n\r\n0123456789" + Get("/hello"),
        kHello + kHello},
       {"unread chunked body is dropped",
-       "POST /hello HTTP/1.1\r\nTransfer-Encoding: chunked\r\n\r\n3\r\nabc\r\n0\r\n\r\n" +
+       "POST /hello HTTP/1.1\r\nHost: x\r\nTransfer-Encoding: "
+       "chunked\r\n\r\n3\r\nabc\r\n0\r\n\r\n" +
            Get("/hello"),
        kHello + kHello},
-      {"body cut short", "POST /echo HTTP/1.1\r\nContent-Length: 10\r\n\r\n01234",
+      {"body cut short", "POST /echo HTTP/1.1\r\nHost: x\r\nContent-Length: 10\r\n\r\n01234",
        Plain("error: unexpected EOF", "Connection: close\r\n")},
       {"100-continue sent on first read",
-       "POST /echo HTTP/1.1\r\nExpect: 100-continue\r\nContent-Length: 2\r\n\r\nhi",
+       "POST /echo HTTP/1.1\r\nHost: x\r\nExpect: 100-continue\r\nContent-Length: 2\r\n\r\nhi",
        "HTTP/1.1 100 Continue\r\n\r\n" + Plain("hi")},
       {"100-continue not sent when the body is not read",
-       "POST /hello HTTP/1.1\r\nExpect: 100-continue\r\nContent-Length: 2\r\n\r\n",
+       "POST /hello HTTP/1.1\r\nHost: x\r\nExpect: 100-continue\r\nContent-Length: 2\r\n\r\n",
        Sniffed("hello", kText, "Connection: close\r\n")},
-      {"OPTIONS * answered by the server", "OPTIONS * HTTP/1.1\r\n\r\n" + Get("/hello"),
+      {"OPTIONS * answered by the server", "OPTIONS * HTTP/1.1\r\nHost: x\r\n\r\n" + Get("/hello"),
        "HTTP/1.1 200 OK\r\nContent-Length: 0\r\nDate: X\r\n\r\n" + kHello},
       {"malformed request line", "GET /\r\n\r\n", k400},
       {"garbage", "\x16\x03\x01\x02\x00\x01\x00\x01\xfc\x03\x03\r\n\r\n"s, k400},
-      {"NUL in a header", "GET / HTTP/1.1\r\nX: a\0b\r\n\r\n"s + Get("/hello"), k400},
+      {"NUL in a header", "GET / HTTP/1.1\r\nHost: x\r\nX: a\0b\r\n\r\n"s + Get("/hello"), k400},
       {"bad escape in the path", Get("/a%zz") + Get("/hello"), k400},
+      {"HTTP/1.1 without Host", "GET /hello HTTP/1.1\r\n\r\n",
+       BadRequest("400 Bad Request: missing required Host header")},
+      {"two Hosts", Get("/hello", "Host: y\r\n"),
+       BadRequest("400 Bad Request: too many Host headers")},
+      {"HTTP/1.0 without Host", "GET /hello HTTP/1.0\r\n\r\n", kHello},
       {"HTTP/2 preface", "PRI * HTTP/2.0\r\n\r\nSM\r\n\r\n", k400},
       {"Content-Length and Transfer-Encoding",
-       "POST /echo HTTP/1.1\r\nContent-Length: 3\r\nTransfer-Encoding: chunked\r\n\r\n"
+       "POST /echo HTTP/1.1\r\nHost: x\r\nContent-Length: 3\r\nTransfer-Encoding: chunked\r\n\r\n"
        "3\r\nabc\r\n0\r\n\r\n",
        k400},
       {"Transfer-Encoding and Content-Length",
-       "POST /echo HTTP/1.1\r\nTransfer-Encoding: chunked\r\nContent-Length: 3\r\n\r\n"
+       "POST /echo HTTP/1.1\r\nHost: x\r\nTransfer-Encoding: chunked\r\nContent-Length: 3\r\n\r\n"
        "3\r\nabc\r\n0\r\n\r\n",
        k400},
       {"differing Content-Lengths",
-       "POST /echo HTTP/1.1\r\nContent-Length: 3\r\nContent-Length: 4\r\n\r\nabcd", k400},
+       "POST /echo HTTP/1.1\r\nHost: x\r\nContent-Length: 3\r\nContent-Length: 4\r\n\r\nabcd",
+       k400},
       {"bad chunk size closes the connection",
-       "POST /echo HTTP/1.1\r\nTransfer-Encoding: chunked\r\n\r\nzz\r\nabc\r\n0\r\n\r\n" +
+       "POST /echo HTTP/1.1\r\nHost: x\r\nTransfer-Encoding: "
+       "chunked\r\n\r\nzz\r\nabc\r\n0\r\n\r\n" +
            Get("/hello"),
        Plain("error: http: malformed request body: bad chunk", "Connection: close\r\n")},
       {"endless chunk line",
-       "POST /echo HTTP/1.1\r\nTransfer-Encoding: chunked\r\n\r\n3;x=" + endless,
+       "POST /echo HTTP/1.1\r\nHost: x\r\nTransfer-Encoding: chunked\r\n\r\n3;x=" + endless,
        Plain("error: http: malformed request body: chunk line or trailer too long",
              "Connection: close\r\n")},
       {"endless trailer",
-       "POST /echo HTTP/1.1\r\nTransfer-Encoding: chunked\r\n\r\n3\r\nabc\r\n0\r\nX: " + endless,
+       "POST /echo HTTP/1.1\r\nHost: x\r\nTransfer-Encoding: chunked\r\n\r\n3\r\nabc\r\n0\r\nX: " +
+           endless,
        Plain("error: http: malformed request body: chunk line or trailer too long",
              "Connection: close\r\n")},
-      {"unknown transfer coding", "POST /echo HTTP/1.1\r\nTransfer-Encoding: gzip\r\n\r\n",
+      {"unknown transfer coding",
+       "POST /echo HTTP/1.1\r\nHost: x\r\nTransfer-Encoding: gzip\r\n\r\n",
        "HTTP/1.1 501 Not Implemented\r\nContent-Type: text/plain; charset=utf-8\r\n"
        "Connection: close\r\nDate: X\r\n\r\nUnsupported transfer encoding"},
       {"body limiter closes after the answer",
-       "POST /limited?4 HTTP/1.1\r\nContent-Length: 10\r\n\r\n0123456789" + Get("/hello"),
+       "POST /limited?4 HTTP/1.1\r\nHost: x\r\nContent-Length: 10\r\n\r\n0123456789" +
+           Get("/hello"),
        kTooLarge},
       {"body within the limit",
-       "POST /limited?4 HTTP/1.1\r\nContent-Length: 4\r\n\r\nabcd" + Get("/hello"),
+       "POST /limited?4 HTTP/1.1\r\nHost: x\r\nContent-Length: 4\r\n\r\nabcd" + Get("/hello"),
        Sniffed("abcd", kText) + kHello},
       {"CloseAfterReply", Get("/close") + Get("/hello"),
        Sniffed("bye", kText, "Connection: close\r\n")},
@@ -324,7 +341,7 @@ TEST(Server, BodyLimitAnsweredBeforeTheBodyEnds) {
   for (std::string framing :
        {"Transfer-Encoding: chunked\r\n\r\n5\r\n01234\r\n", "Content-Length: 100\r\n\r\n01234"}) {
     Client c(server.port());
-    c.Send("POST /limited?4 HTTP/1.1\r\n" + framing);
+    c.Send("POST /limited?4 HTTP/1.1\r\nHost: x\r\n" + framing);
     EXPECT_EQ(BlankDates(c.ReadAll()), kTooLarge) << framing;
   }
 }
@@ -357,7 +374,7 @@ TEST(Server, QuietSpellsBetweenAndWithinRequests) {
   EXPECT_EQ(BlankDates(c.ReadUntil("hello")), kHello);
   EXPECT_EQ(BlankDates(c.ReadUntil("hello")), kHello);
   std::this_thread::sleep_for(pause);
-  c.Send("POST /echo HTTP/1.1\r\nContent-Length: 3\r\n\r\na");
+  c.Send("POST /echo HTTP/1.1\r\nHost: x\r\nContent-Length: 3\r\n\r\na");
   std::this_thread::sleep_for(pause);
   // The handler waits for the rest of that body; others are served.
   EXPECT_EQ(RoundTrip(server.port(), Get("/hello")), kHello);
@@ -477,7 +494,7 @@ TEST(Server, PeerVanishes) {
   };
   {
     Client c(server.port());
-    c.Send("POST /upload HTTP/1.1\r\nContent-Length: 1000\r\n\r\nonly this");
+    c.Send("POST /upload HTTP/1.1\r\nHost: x\r\nContent-Length: 1000\r\n\r\nonly this");
   }
   await(1);
   EXPECT_EQ(failures[0], "read: unexpected EOF");
