@@ -183,6 +183,9 @@ Conn::Next Conn::ServeOne() {
   BodyReader body(sock_, *buf_, parser, expect_continue);
   req.body = &body;
   ConnWriter w(sock_, req, body);
+  // Transfer-Encoding is not HTTP/1.0: a peer of that version may frame
+  // this message otherwise, so the connection ends after it.
+  if (!req.ProtoAtLeast(1, 1) && FindField(req.header, "Transfer-Encoding")) w.CloseAfterReply();
   try {
     if (req.method == "OPTIONS" && req.target == "*") {
       ServeOptionsStar(w, req);

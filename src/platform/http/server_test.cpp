@@ -212,6 +212,10 @@ std::vector<Case> Cases() {
        "3;ext=1\r\nabc\r\n4\r\ndefg\r\n0\r\nTrailer: x\r\n\r\n" +
            Get("/hello"),
        Plain("abcdefg") + kHello},
+      {"HTTP/1.0 chunked request closes after the answer",
+       "POST /echo HTTP/1.0\r\nConnection: keep-alive\r\nTransfer-Encoding: chunked\r\n\r\n"
+       "3\r\nabc\r\n0\r\n\r\nGET /hello HTTP/1.0\r\nConnection: keep-alive\r\n\r\n",
+       Plain("abc")},
       {"unread body is dropped",
        "POST /hello HTTP/1.1\r\nHost: x\r\nContent-Length: 10\r\n\r\n0123456789" + Get("/hello"),
        kHello + kHello},
