@@ -4,23 +4,13 @@
 // the directories they appear to be.
 #include <windows.h>
 
+#include "platform/strings/utf16.h"
 #include "server/template_files_os.h"
 
 namespace tavrelin::server {
-namespace {
-
-std::wstring Wide(const std::string& s) {
-  if (s.empty()) return std::wstring();
-  int n = MultiByteToWideChar(CP_UTF8, 0, s.data(), static_cast<int>(s.size()), nullptr, 0);
-  std::wstring out(static_cast<size_t>(n), L'\0');
-  MultiByteToWideChar(CP_UTF8, 0, s.data(), static_cast<int>(s.size()), out.data(), n);
-  return out;
-}
-
-}  // namespace
 
 bool IsSymbolicLink(const std::string& path) {
-  std::wstring w = Wide(path);
+  std::wstring w = strings::Utf16FromUtf8(path);
   DWORD attrs = GetFileAttributesW(w.c_str());
   if (attrs == INVALID_FILE_ATTRIBUTES || (attrs & FILE_ATTRIBUTE_REPARSE_POINT) == 0) return false;
   WIN32_FIND_DATAW data;

@@ -8,28 +8,12 @@
 #include <string>
 
 #include "platform/http/fileserver_os.h"
+#include "platform/strings/utf16.h"
 
 namespace tavrelin::http::fs {
 namespace {
 
 bool IsSep(char c) { return c == '/' || c == '\\'; }
-
-std::wstring Wide(const std::string& s) {
-  if (s.empty()) return std::wstring();
-  int n = MultiByteToWideChar(CP_UTF8, 0, s.data(), static_cast<int>(s.size()), nullptr, 0);
-  std::wstring out(static_cast<size_t>(n), L'\0');
-  MultiByteToWideChar(CP_UTF8, 0, s.data(), static_cast<int>(s.size()), out.data(), n);
-  return out;
-}
-
-std::string Utf8(const wchar_t* w) {
-  int len = static_cast<int>(wcslen(w));
-  if (len == 0) return "";
-  int n = WideCharToMultiByte(CP_UTF8, 0, w, len, nullptr, 0, nullptr, nullptr);
-  std::string out(static_cast<size_t>(n), '\0');
-  WideCharToMultiByte(CP_UTF8, 0, w, len, out.data(), n, nullptr, nullptr);
-  return out;
-}
 
 std::string MessageText(DWORD code) {
   char* buf = nullptr;
@@ -100,7 +84,7 @@ void Entry::Close() {
 
 OsError Open(const std::string& path, Entry* out) {
   if (path.find('\0') != std::string::npos) return FromCode(ERROR_INVALID_NAME, "open", path);
-  std::wstring wpath = Wide(path);
+  std::wstring wpath = strings::Utf16FromUtf8(path);
   HANDLE h = CreateFileW(wpath.c_str(), GENERIC_READ,
                          FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
                          OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
@@ -136,7 +120,8 @@ OsError Open(const std::string& path, Entry* out) {
 bool Stat(const std::string& path, bool* is_dir) {
   if (path.find('\0') != std::string::npos) return false;
   WIN32_FILE_ATTRIBUTE_DATA data;
-  if (!GetFileAttributesExW(Wide(path).c_str(), GetFileExInfoStandard, &data)) return false;
+  if (!GetFileAttributesExW(strings::Utf16FromUtf8(path).c_str(), GetFileExInfoStandard, &data))
+    return false;
   *is_dir = (data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
   return true;
 }
@@ -146,7 +131,7 @@ OsError ReadDir(const Entry& dir, std::vector<DirEntry>* out) {
   if (pattern.empty() || !IsSep(pattern.back())) pattern.push_back('\\');
   pattern.push_back('*');
   WIN32_FIND_DATAW data;
-  HANDLE h = FindFirstFileW(Wide(pattern).c_str(), &data);
+  HANDLE h = FindFirstFileW(strings::Utf16FromUtf8(pattern).c_str(), &data);
   if (h == INVALID_HANDLE_VALUE) {
     DWORD code = GetLastError();
     if (code == ERROR_FILE_NOT_FOUND) return OsError();
@@ -154,7 +139,7 @@ OsError ReadDir(const Entry& dir, std::vector<DirEntry>* out) {
   }
   OsError err;
   do {
-    std::string name = Utf8(data.cFileName);
+    std::string name = strings::Utf8FromUtf16(data.cFileName);
     if (name == "." || name == "..") continue;
     bool link = (data.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0 &&
                 data.dwReserved0 == IO_REPARSE_TAG_SYMLINK;

@@ -6,17 +6,10 @@
 #include <vector>
 
 #include "platform/http/mime_types.h"
+#include "platform/strings/utf16.h"
 
 namespace tavrelin::http {
 namespace {
-
-std::string Utf8(const wchar_t* w, int len) {
-  if (len <= 0) return "";
-  int n = WideCharToMultiByte(CP_UTF8, 0, w, len, nullptr, 0, nullptr, nullptr);
-  std::string out(static_cast<size_t>(n), '\0');
-  WideCharToMultiByte(CP_UTF8, 0, w, len, out.data(), n, nullptr, nullptr);
-  return out;
-}
 
 // ContentType reads the "Content Type" text value of HKCR\`name`.
 bool ContentType(const wchar_t* name, std::string* out) {
@@ -30,9 +23,9 @@ bool ContentType(const wchar_t* name, std::string* out) {
     DWORD size = static_cast<DWORD>(buf.size() * sizeof(wchar_t));
     if (RegQueryValueExW(key, L"Content Type", nullptr, &type, reinterpret_cast<BYTE*>(buf.data()),
                          &size) == ERROR_SUCCESS) {
-      int len = static_cast<int>(size / sizeof(wchar_t));
-      while (len > 0 && buf[static_cast<size_t>(len) - 1] == L'\0') --len;
-      *out = Utf8(buf.data(), len);
+      size_t len = size / sizeof(wchar_t);
+      while (len > 0 && buf[len - 1] == L'\0') --len;
+      *out = strings::Utf8FromUtf16(std::wstring_view(buf.data(), len));
       ok = true;
     }
   }
@@ -51,7 +44,8 @@ void CompleteFromSystem(TypeTable* table) {
     if (rc != ERROR_SUCCESS) break;
     if (len < 2 || name[0] != L'.') continue;
     std::string type;
-    if (ContentType(name, &type)) table->Register(Utf8(name, static_cast<int>(len)), type);
+    if (ContentType(name, &type))
+      table->Register(strings::Utf8FromUtf16(std::wstring_view(name, len)), type);
   }
 }
 
