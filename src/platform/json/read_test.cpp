@@ -243,15 +243,16 @@ TEST(ReadFirstValueTest, NestingUpTo10000LevelsIsAccepted) {
   };
   std::string arrays = nest(10000, "[", "]");
   std::string objects = nest(10000, R"({"a":)", "}");
-  objects.replace(objects.rfind(':') + 1, 0, "1");  // innermost {"a":1}
+  objects.insert(objects.begin() + objects.rfind(':') + 1, '1');  // innermost {"a":1}
   std::string mixed = nest(5000, R"([{"a":)", "}]");
-  mixed.replace(mixed.rfind(':') + 1, 0, "1");
+  mixed.insert(mixed.begin() + mixed.rfind(':') + 1, '1');
   CheckAllChunkings({
       {arrays, arrays},
       {objects, objects},
       {mixed, mixed},
       {nest(10001, "[", "]"), "error: invalid character '[' exceeded max depth"},
-      {"[" + nest(10000, R"({"a":)", "}"), "error: invalid character '{' exceeded max depth"},
+      {std::string("[").append(nest(10000, R"({"a":)", "}")),
+       "error: invalid character '{' exceeded max depth"},
       // The fault is met at the opening bracket; what would follow is not
       // looked at.
       {std::string(10001, '[') + "x", "error: invalid character '[' exceeded max depth"},

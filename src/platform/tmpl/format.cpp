@@ -280,11 +280,11 @@ void AppendInt(std::string& out, int64_t v, char verb, const Directive& sp) {
     body.insert(body.begin(), digits[u % static_cast<uint64_t>(base)]);
     u /= static_cast<uint64_t>(base);
   }
-  if (body.empty() && sp.prec != 0) body = "0";
+  if (body.empty() && sp.prec != 0) body.assign(1, '0');
   if (sp.prec > 0 && body.size() < static_cast<size_t>(sp.prec)) {
     body.insert(0, static_cast<size_t>(sp.prec) - body.size(), '0');
   }
-  if (verb == 'o' && sp.sharp && (body.empty() || body[0] != '0')) body.insert(0, "0");
+  if (verb == 'o' && sp.sharp && (body.empty() || body[0] != '0')) body.insert(body.begin(), '0');
   std::string sign = neg ? "-" : sp.plus ? "+" : sp.space ? " " : "";
   std::string head = sign + prefix;
   if (sp.zero && !sp.minus && sp.prec < 0 && sp.width > 0 &&
