@@ -24,11 +24,6 @@ std::string BinaryPath() {
   return p ? p : "tavrelin";
 }
 
-std::string SourceDir() {
-  const char* p = std::getenv("TAVRELIN_SOURCE_DIR");
-  return p ? p : ".";
-}
-
 std::unique_ptr<Program> Program::Start(const std::vector<std::string>& args,
                                         const std::string& cwd) {
   std::vector<std::string> argv{BinaryPath()};
@@ -93,10 +88,6 @@ bool Program::WaitFor(const std::string* sink, std::string_view needle,
 
 bool Program::WaitForStdout(std::string_view needle, std::chrono::milliseconds timeout) {
   return WaitFor(&out_, needle, timeout);
-}
-
-bool Program::WaitForStderr(std::string_view needle, std::chrono::milliseconds timeout) {
-  return WaitFor(&err_, needle, timeout);
 }
 
 std::string Program::Stdout() {

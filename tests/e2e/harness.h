@@ -20,8 +20,6 @@ using namespace std::chrono_literals;
 
 // BinaryPath is the program under test (environment TAVRELIN_BIN).
 std::string BinaryPath();
-// SourceDir is the repository's root (environment TAVRELIN_SOURCE_DIR).
-std::string SourceDir();
 
 // Program is one running instance of the program under test.
 class Program {
@@ -37,7 +35,6 @@ class Program {
 
   // WaitForStdout waits until standard output holds `needle`.
   bool WaitForStdout(std::string_view needle, std::chrono::milliseconds timeout = 10s);
-  bool WaitForStderr(std::string_view needle, std::chrono::milliseconds timeout = 10s);
   std::string Stdout();
   std::string Stderr();
   // Wait waits for the exit and returns the status (-1 on time-out, 128+n
