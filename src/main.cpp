@@ -1,6 +1,6 @@
 // Tavrelin's entry point and the whole of its start-up: the command line,
 // the version and about texts, the log output, the host address, the web
-// application, and then serving until the server fails.
+// application, opening the port, and then serving until the server fails.
 #include <cstdio>
 #include <string>
 
@@ -63,10 +63,15 @@ int main(int argc, char** argv) {
   auto [app, appErr] = server::NewApp(*staticPath, *debug);
   if (appErr) log::Fatal(appErr.text());
 
+  // The port is opened before the start-up line is written, so the line
+  // announces only an address that can be reached; a port that is taken,
+  // refused or unknown ends the start-up instead.
+  http::Server httpServer(":" + *port, app->Mux);
+  if (Error err = httpServer.Listen()) log::Fatal(err.text());
+
   std::printf("Server started at http://%s:%s\n", ip.ToString().c_str(), port->c_str());
   std::fflush(stdout);
 
-  http::Server httpServer(":" + *port, app->Mux);
-  Error err = httpServer.ListenAndServe();
+  Error err = httpServer.Serve();
   log::Fatal(err.text());
 }

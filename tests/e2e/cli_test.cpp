@@ -119,20 +119,18 @@ TEST(StartupTest, AnnouncesPrivateAddressAndPortAsWritten) {
       {{"-port", "18185", "-", "-version"}, "Server started at http://10.0.0.5:18185\n"},
       {{"-port", "18186", "--", "-version"}, "Server started at http://10.0.0.5:18186\n"},
       {{"-port", "1", "-port", "18187"}, "Server started at http://10.0.0.5:18187\n"},
-      // A text option takes the next argument whatever it looks like.
-      {{"-port", "-debug"}, "Server started at http://10.0.0.5:-debug\n"},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(StartupLine(c.args, *dir), c.line);
   }
 }
 
-// The listener refuses these ports, so each run ends by itself after the
-// start-up line: the listener's error follows it as a log line exactly when
-// the command line turned debug mode on.
+// The listener refuses these ports, so each run ends by itself before the
+// start-up line: the listener's error is a log line on standard output
+// exactly when the command line turned debug mode on, and on standard error
+// otherwise.
 TEST(StartupTest, DebugModeAsTheCommandLineSetsIt) {
   std::unique_ptr<TempDir> dir = StaticDir();
-  const std::string line = "Server started at http://10.0.0.5:";
   struct Case {
     std::vector<std::string> args;
     std::string port;
@@ -142,7 +140,8 @@ TEST(StartupTest, DebugModeAsTheCommandLineSetsIt) {
       {{"-port", "no-such-service", "-debug", "false", "-port", "18188"}, "no-such-service", true},
       {{"-debug=false", "-port", "no-such-service"}, "no-such-service", false},
       {{"-debug", "-debug=0", "-port", "no-such-service"}, "no-such-service", false},
-      // The text option takes "-debug" as its value; debug stays off.
+      // A text option takes the next argument whatever it looks like: the
+      // port is "-debug", and debug stays off.
       {{"-port", "-debug"}, "-debug", false},
   };
   for (const Case& c : cases) {
@@ -151,15 +150,10 @@ TEST(StartupTest, DebugModeAsTheCommandLineSetsIt) {
     RunResult r = RunProgram(args);
     SCOPED_TRACE(c.args.front() + " ... " + c.args.back());
     EXPECT_EQ(r.status, 1);
-    EXPECT_EQ(r.err, "");
-    ASSERT_EQ(r.out.rfind(line + c.port + "\n", 0), 0u) << r.out;
-    std::regex logged("\\d{4}/\\d\\d/\\d\\d \\d\\d:\\d\\d:\\d\\d [^\n]+\n");
-    std::string rest = r.out.substr(line.size() + c.port.size() + 1);
-    if (c.debug) {
-      EXPECT_TRUE(std::regex_match(rest, logged)) << rest;
-    } else {
-      EXPECT_EQ(rest, "");
-    }
+    std::regex logged("\\d{4}/\\d\\d/\\d\\d \\d\\d:\\d\\d:\\d\\d listen tcp: lookup tcp/" + c.port +
+                      ": unknown port\n");
+    EXPECT_TRUE(std::regex_match(c.debug ? r.out : r.err, logged)) << r.out << r.err;
+    EXPECT_EQ(c.debug ? r.err : r.out, "");
   }
 }
 
@@ -170,7 +164,47 @@ TEST(StartupTest, ServesOnTheChosenPort) {
   EXPECT_EQ(r.body, "404 page not found\n");
 }
 
-TEST(StartupTest, PortTakenFailsAfterTheStartupLine) {
+// A failed start-up writes no start-up line, ends with status 1 and leaves
+// exactly one log line: on standard output in debug mode, on standard error
+// otherwise. `quiet` and `loud` are the same run without and with -debug;
+// `message` matches the error's text.
+void ExpectFatalExit(const RunResult& quiet, const RunResult& loud, const std::string& message) {
+  const std::string stamp = "\\d{4}/\\d\\d/\\d\\d \\d\\d:\\d\\d:\\d\\d ";
+  std::regex line(stamp + message + "\n");
+  EXPECT_EQ(quiet.status, 1);
+  EXPECT_EQ(quiet.out, "");
+  EXPECT_TRUE(std::regex_match(quiet.err, line)) << quiet.err;
+  EXPECT_EQ(loud.status, 1);
+  EXPECT_TRUE(std::regex_match(loud.out, line)) << loud.out;
+  EXPECT_EQ(loud.err, "");
+}
+
+// RunBoth runs `run` once with `args` and once with -debug in front.
+template <typename Run>
+std::pair<RunResult, RunResult> RunBoth(Run run, std::vector<std::string> args) {
+  RunResult quiet = run(args);
+  args.insert(args.begin(), "-debug");
+  return {quiet, run(args)};
+}
+
+RunResult RunPlain(const std::vector<std::string>& args) { return RunProgram(args); }
+
+// RunWithoutLowPorts runs the program as a normal user would: without the
+// capability to bind ports below 1024 (the tests themselves run as root).
+RunResult RunWithoutLowPorts(const std::vector<std::string>& args) {
+  std::vector<std::string> argv = {"setpriv", "--inh-caps=-net_bind_service",
+                                   "--bounding-set=-net_bind_service", "--", BinaryPath()};
+  argv.insert(argv.end(), args.begin(), args.end());
+  RunResult result;
+  std::unique_ptr<Program> p = Program::StartCommand(argv);
+  if (!p) return result;
+  result.status = p->Wait(20s);
+  result.out = p->Stdout();
+  result.err = p->Stderr();
+  return result;
+}
+
+TEST(StartupTest, PortTakenFailsBeforeTheStartupLine) {
   int fd = socket(AF_INET6, SOCK_STREAM, 0);
   sockaddr_in6 addr{};
   addr.sin6_family = AF_INET6;
@@ -179,52 +213,46 @@ TEST(StartupTest, PortTakenFailsAfterTheStartupLine) {
   ASSERT_EQ(listen(fd, 1), 0);
   std::unique_ptr<TempDir> dir = StaticDir();
 
-  RunResult quiet = RunProgram({"-port", "18190", "-static-path", dir->path()});
-  EXPECT_EQ(quiet.status, 1);
-  EXPECT_EQ(quiet.out, "Server started at http://10.0.0.5:18190\n");
-  EXPECT_EQ(quiet.err, "");
-
-  RunResult loud = RunProgram({"-debug", "-port", "18190", "-static-path", dir->path()});
-  EXPECT_EQ(loud.status, 1);
-  std::regex expected(
-      "Server started at http://10\\.0\\.0\\.5:18190\n"
-      "\\d{4}/\\d\\d/\\d\\d \\d\\d:\\d\\d:\\d\\d .*address already in use.*\n");
-  EXPECT_TRUE(std::regex_match(loud.out, expected)) << loud.out;
+  auto [quiet, loud] = RunBoth(RunPlain, {"-port", "18190", "-static-path", dir->path()});
+  ExpectFatalExit(quiet, loud, "listen tcp :18190: bind: address already in use");
   close(fd);
+}
+
+TEST(StartupTest, LowPortWithoutPrivilegeFails) {
+  std::unique_ptr<TempDir> dir = StaticDir();
+  for (const char* port : {"80", "http", "1023"}) {
+    SCOPED_TRACE(port);
+    auto [quiet, loud] = RunBoth(RunWithoutLowPorts, {"-port", port, "-static-path", dir->path()});
+    ExpectFatalExit(quiet, loud, "listen tcp :" + std::string(port) + ": bind: permission denied");
+  }
+  // The same user may take a port from 1024 up.
+  std::unique_ptr<Program> p = Program::StartCommand(
+      {"setpriv", "--inh-caps=-net_bind_service", "--bounding-set=-net_bind_service", "--",
+       BinaryPath(), "-port", "1024", "-static-path", dir->path()});
+  EXPECT_TRUE(p->WaitForStdout("Server started at http://10.0.0.5:1024\n")) << p->Stderr();
 }
 
 TEST(StartupTest, UnknownPortNameFails) {
   std::unique_ptr<TempDir> dir = StaticDir();
-  RunResult r = RunProgram({"-debug", "-port", "no-such-service", "-static-path", dir->path()});
-  EXPECT_EQ(r.status, 1);
-  EXPECT_NE(r.out.find("Server started at http://10.0.0.5:no-such-service\n"), std::string::npos);
-  EXPECT_EQ(std::count(r.out.begin(), r.out.end(), '\n'), 2) << r.out;
+  auto [quiet, loud] = RunBoth(RunPlain, {"-port", "no-such-service", "-static-path", dir->path()});
+  ExpectFatalExit(quiet, loud, "listen tcp: lookup tcp/no-such-service: unknown port");
 }
 
 TEST(StartupTest, MissingTemplatesFailBeforeTheStartupLine) {
   TempDir empty;
-  RunResult quiet = RunProgram({"-static-path", empty.path()});
-  EXPECT_EQ(quiet.status, 1);
-  EXPECT_EQ(quiet.out, "");
-
-  RunResult loud = RunProgram({"-debug", "-static-path", empty.path()});
-  EXPECT_EQ(loud.status, 1);
-  EXPECT_EQ(loud.out.find("Server started"), std::string::npos);
-  EXPECT_NE(loud.out.find("template"), std::string::npos) << loud.out;
-  EXPECT_EQ(std::count(loud.out.begin(), loud.out.end(), '\n'), 1) << loud.out;
+  auto [quiet, loud] = RunBoth(RunPlain, {"-static-path", empty.path()});
+  ExpectFatalExit(quiet, loud, ".*template.*");
+  auto [quiet2, loud2] = RunBoth(RunPlain, {"-static-path", empty.path() + "/no-such-dir"});
+  ExpectFatalExit(quiet2, loud2, ".*no-such-dir.*");
 }
 
 TEST(StartupTest, NoPrivateAddressExitsBeforeLoadingAnything) {
   // Only loopback: no private address at all. The static directory does not
   // exist either; discovery fails first.
   for (bool up : {true, false}) {
-    RunResult quiet = RunInEmptyNamespace({}, up);
-    EXPECT_EQ(quiet.status, 1);
-    EXPECT_EQ(quiet.out, "");
-    RunResult loud = RunInEmptyNamespace({"-debug"}, up);
-    EXPECT_EQ(loud.status, 1);
-    std::regex expected("\\d{4}/\\d\\d/\\d\\d \\d\\d:\\d\\d:\\d\\d no private IP address found\n");
-    EXPECT_TRUE(std::regex_match(loud.out, expected)) << loud.out;
+    auto run = [up](const std::vector<std::string>& args) { return RunInEmptyNamespace(args, up); };
+    auto [quiet, loud] = RunBoth(run, {});
+    ExpectFatalExit(quiet, loud, "no private IP address found");
   }
 }
 

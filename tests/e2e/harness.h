@@ -80,7 +80,7 @@ struct Response {
 // Connection is a client socket to the program.
 class Connection {
  public:
-  // Connect retries for a while: the program announces itself before it listens.
+  // Connect retries for a while, until the program has opened its port.
   static std::unique_ptr<Connection> Connect(int port, const std::string& host = "127.0.0.1");
   ~Connection();
   bool Send(std::string_view bytes);

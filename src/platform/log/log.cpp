@@ -64,7 +64,8 @@ void Printf(const char* format, ...) {
 }
 
 void Fatal(std::string_view message) {
-  Print(message);
+  std::FILE* out = output.load();
+  WriteLine(out != nullptr ? out : stderr, message);
   std::exit(1);
 }
 

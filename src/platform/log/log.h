@@ -24,6 +24,8 @@ void Print(std::string_view message);
 void Printf(const char* format, ...) __attribute__((format(printf, 1, 2)));
 
 // Fatal writes one line holding `message` and ends the process with status 1.
+// When the logger discards its output the line goes to standard error
+// instead, so that a fatal failure is never silent.
 [[noreturn]] void Fatal(std::string_view message);
 
 }  // namespace tavrelin::log

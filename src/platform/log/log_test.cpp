@@ -51,5 +51,22 @@ TEST(LogTest, DiscardsWithoutOutput) {
   Printf("%s", "nowhere");
 }
 
+// A fatal failure is never silent: with an output set the line goes there
+// (and nothing to standard error), without one it goes to standard error.
+TEST(LogDeathTest, FatalLineReachesStandardErrorOnlyWhenDiscarding) {
+  EXPECT_EXIT(
+      {
+        SetOutput(nullptr);
+        Fatal("cannot listen");
+      },
+      ::testing::ExitedWithCode(1), "^.+/.+/.+ .+:.+:.+ cannot listen\n$");
+  EXPECT_EXIT(
+      {
+        SetOutput(stdout);
+        Fatal("cannot listen");
+      },
+      ::testing::ExitedWithCode(1), "^$");
+}
+
 }  // namespace
 }  // namespace tavrelin::log
