@@ -1,22 +1,73 @@
-// SystemKeyboard on Linux: no key injection yet, so every event fails with a
-// clear error instead of a silent success.
+// SystemKeyboard on Linux, and the keyboard that maps events to Linux keys
+// and keeps the sink it opened on first use.
+#include "keys/keyboard_linux.h"
+
+#include <mutex>
+#include <utility>
+
+#include "keys/key_codes_linux.h"
 #include "keys/keyboard_backends.h"
 
 namespace tavrelin::keys {
 namespace {
 
-class Unavailable final : public Keyboard {
+class LinuxKeyboard final : public Keyboard {
  public:
-  Error Send(const KeyEvent&) override {
-    return Error("key injection is not available on this system yet");
+  LinuxKeyboard(SinkOpener uinput, SinkOpener x11)
+      : uinput_(std::move(uinput)), x11_(std::move(x11)) {}
+
+  Error Send(const KeyEvent& event) override {
+    std::optional<uint16_t> key = LinuxKeyFor(event);
+    if (!key) return Error();  // no such key on Linux: skipped, like an unknown virtual key
+    std::lock_guard<std::mutex> lock(mu_);
+    if (!sink_) {
+      if (Error err = Open()) return err;
+    }
+    if (Error err = sink_->Send(*key, !IsKeyUp(event))) {
+      // A broken sink is dropped (a uinput device releases its keys as it
+      // goes); the next event opens a new one.
+      sink_.reset();
+      return Error("key injection failed: " + err.text());
+    }
+    return Error();
   }
+
+ private:
+  // Open finds the first sink that opens; it fails with the reasons of all.
+  Error Open() {
+    OpenedSink opened = uinput_();
+    if (opened.sink) {
+      sink_ = std::move(opened.sink);
+      return Error();
+    }
+    std::string why = opened.err.text();
+    if (x11_) {
+      OpenedSink x11 = x11_();
+      if (x11.sink) {
+        sink_ = std::move(x11.sink);
+        return Error();
+      }
+      if (x11.err) why += "; " + x11.err.text();
+    }
+    return Error("key injection unavailable: " + why + " (see README: Linux)");
+  }
+
+  const SinkOpener uinput_;
+  const SinkOpener x11_;
+  std::mutex mu_;
+  std::unique_ptr<KeySink> sink_;
 };
 
 }  // namespace
 
+std::unique_ptr<Keyboard> NewLinuxKeyboard(SinkOpener uinput, SinkOpener x11) {
+  return std::make_unique<LinuxKeyboard>(std::move(uinput), std::move(x11));
+}
+
 Keyboard& SystemKeyboard() {
-  static Unavailable keyboard;
-  return keyboard;
+  static const std::unique_ptr<Keyboard> keyboard =
+      NewLinuxKeyboard([] { return OpenUinputSink("/dev/uinput"); }, nullptr);
+  return *keyboard;
 }
 
 }  // namespace tavrelin::keys

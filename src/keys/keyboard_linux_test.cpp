@@ -1,6 +1,19 @@
-// Tests of the Linux system back-end: until real injection exists, every
-// event fails clearly and a Press says so.
+// Tests of the Linux keyboard: the input events a Press writes to a fake
+// uinput device (a pipe), the device kept after first use, failures that are
+// not remembered, the fall-back sink, and the real opener's errors.
+#include "keys/keyboard_linux.h"
+
+#include <fcntl.h>
+#include <linux/input.h>
+#include <stdlib.h>
+#include <unistd.h>
+
 #include <gtest/gtest.h>
+
+#include <cstring>
+#include <memory>
+#include <tuple>
+#include <vector>
 
 #include "keys/key.h"
 #include "keys/keyboard_backends.h"
@@ -8,16 +21,221 @@
 namespace tavrelin::keys {
 namespace {
 
-TEST(SystemKeyboardLinux, SaysItIsNotAvailable) {
-  const Error expected("key injection is not available on this system yet");
-  EXPECT_EQ(SystemKeyboard().Send({0xB3, 0x33, 0x0, 0}), expected);
-  auto [key, err] = NewKey(SystemKeyboard());
-  key->Name = "VK_MEDIA_PLAY_PAUSE";
-  EXPECT_EQ(key->Press(), expected);
+// Written is one input event as the device received it: type, code, value.
+using Written = std::tuple<int, int, int>;
+
+Written Down(int key) { return {EV_KEY, key, 1}; }
+Written Up(int key) { return {EV_KEY, key, 0}; }
+const Written kSync{EV_SYN, SYN_REPORT, 0};
+
+// FakeDevice is a pipe standing in for the uinput device: sinks opened on it
+// write into one end, the test reads the bytes back from the other.
+class FakeDevice {
+ public:
+  FakeDevice() {
+    int fds[2];
+    EXPECT_EQ(pipe2(fds, O_CLOEXEC | O_NONBLOCK), 0);
+    read_ = fds[0];
+    write_ = fds[1];
+  }
+  ~FakeDevice() {
+    close(read_);
+    close(write_);
+  }
+
+  // Opener gives a sink writing into the pipe, or, while `failures` lasts,
+  // the error "cannot open /dev/uinput: Permission denied".
+  SinkOpener Opener() {
+    return [this] {
+      ++opened;
+      if (failures > 0) {
+        --failures;
+        return OpenedSink{nullptr, Error("cannot open /dev/uinput: Permission denied")};
+      }
+      return OpenedSink{NewUinputSink(dup(write_)), Error()};
+    };
+  }
+
+  // Take returns the events written since the last call; the byte count must
+  // be a whole number of events.
+  std::vector<Written> Take() {
+    std::vector<char> bytes;
+    char buf[4096];
+    ssize_t n;
+    while ((n = read(read_, buf, sizeof buf)) > 0) bytes.insert(bytes.end(), buf, buf + n);
+    EXPECT_EQ(bytes.size() % sizeof(input_event), 0u) << bytes.size();
+    std::vector<Written> events;
+    for (size_t at = 0; at + sizeof(input_event) <= bytes.size(); at += sizeof(input_event)) {
+      input_event e;
+      std::memcpy(&e, bytes.data() + at, sizeof e);
+      events.emplace_back(e.type, e.code, e.value);
+    }
+    return events;
+  }
+
+  int opened = 0;
+  int failures = 0;
+
+ private:
+  int read_ = -1;
+  int write_ = -1;
+};
+
+// RecordingSink keeps (key, down) pairs in a list the test holds.
+class RecordingSink final : public KeySink {
+ public:
+  explicit RecordingSink(std::shared_ptr<std::vector<std::pair<int, bool>>> log)
+      : log_(std::move(log)) {}
+  Error Send(uint16_t key, bool down) override {
+    log_->emplace_back(key, down);
+    return Error();
+  }
+
+ private:
+  std::shared_ptr<std::vector<std::pair<int, bool>>> log_;
+};
+
+std::unique_ptr<Key> KeyOn(Keyboard& keyboard) { return NewKey(keyboard).first; }
+
+// Said is an error as the tests compare it: "ok", or the error's text.
+std::string Said(const Error& err) { return err ? err.text() : "ok"; }
+
+std::string PressName(Key& key, const char* name) {
+  key.Name = name;
+  return Said(key.Press());
+}
+
+TEST(LinuxKeyboard, WritesEachKeyChangeWithASyncReport) {
+  FakeDevice device;
+  auto keyboard = NewLinuxKeyboard(device.Opener(), nullptr);
+  auto key = KeyOn(*keyboard);
+  ASSERT_EQ(PressName(*key, "VK_A"), "ok");
+  ASSERT_EQ(PressName(*key, "VK_LEFT"), "ok");
+  ASSERT_EQ(PressName(*key, "VK_MEDIA_PLAY_PAUSE"), "ok");
+  ASSERT_EQ(PressName(*key, "VK_SP12"), "ok");
+  std::vector<Written> expected = {
+      Down(KEY_A),         kSync, Up(KEY_A),         kSync,  // scan code 0x1E
+      Down(KEY_LEFT),      kSync, Up(KEY_LEFT),      kSync,  // virtual key 0x25
+      Down(KEY_PLAYPAUSE), kSync, Up(KEY_PLAYPAUSE), kSync,  // virtual key 0xB3
+      Down(KEY_102ND),     kSync, Up(KEY_102ND),     kSync,  // scan code 0x56
+  };
+  EXPECT_EQ(device.Take(), expected);
+  EXPECT_EQ(device.opened, 1) << "the virtual keyboard is made once and kept";
+}
+
+TEST(LinuxKeyboard, AKeyLinuxLacksIsSkippedWithoutError) {
+  FakeDevice device;
+  auto keyboard = NewLinuxKeyboard(device.Opener(), nullptr);
+  auto key = KeyOn(*keyboard);
+  for (const char* name : {"VK_LBUTTON", "VK_RESERVED", "VK_PACKET"}) {
+    EXPECT_EQ(PressName(*key, name), "ok") << name;
+    EXPECT_EQ(key->kbObject.keys().size(), 1u) << name;
+  }
+  EXPECT_EQ(device.opened, 0) << "nothing to send, so no device is made";
+  ASSERT_EQ(PressName(*key, "VK_ESC"), "ok");
+  EXPECT_EQ(device.Take(), (std::vector<Written>{Down(KEY_ESC), kSync, Up(KEY_ESC), kSync}));
+}
+
+TEST(LinuxKeyboard, AFailureToOpenIsNotRemembered) {
+  FakeDevice device;
+  device.failures = 2;
+  auto keyboard = NewLinuxKeyboard(device.Opener(), nullptr);
+  auto key = KeyOn(*keyboard);
+  const char* unavailable =
+      "key injection unavailable: cannot open /dev/uinput: Permission denied (see README: Linux)";
+  EXPECT_EQ(PressName(*key, "VK_F13"), unavailable);
+  EXPECT_EQ(PressName(*key, "VK_MEDIA_NEXT_TRACK"), unavailable);
+  EXPECT_TRUE(key->kbObject.keys().empty()) << "a failed Press leaves the key list";
+  EXPECT_EQ(PressName(*key, "VK_MEDIA_NEXT_TRACK"), "ok");
+  EXPECT_EQ(PressName(*key, "VK_F13"), "ok");
+  EXPECT_EQ(device.opened, 3);
+  std::vector<Written> expected = {Down(KEY_NEXTSONG), kSync, Up(KEY_NEXTSONG), kSync,
+                                   Down(KEY_F13),      kSync, Up(KEY_F13),      kSync};
+  EXPECT_EQ(device.Take(), expected) << "nothing is written while the device is missing";
+}
+
+TEST(LinuxKeyboard, ABrokenDeviceIsDroppedAndMadeAgain) {
+  int opened = 0;
+  FakeDevice device;
+  SinkOpener opener = [&] {
+    // The first device cannot be written to; the second is the pipe.
+    int fd = ++opened == 1 ? open("/dev/null", O_RDONLY | O_CLOEXEC) : -1;
+    if (fd >= 0) return OpenedSink{NewUinputSink(fd), Error()};
+    return device.Opener()();
+  };
+  auto keyboard = NewLinuxKeyboard(opener, nullptr);
+  auto key = KeyOn(*keyboard);
+  EXPECT_EQ(PressName(*key, "VK_UP"),
+            "key injection failed: cannot write to the uinput device: Bad file descriptor");
+  EXPECT_EQ(PressName(*key, "VK_UP"), "ok");
+  EXPECT_EQ(opened, 2);
+  EXPECT_EQ(device.Take(), (std::vector<Written>{Down(KEY_UP), kSync, Up(KEY_UP), kSync}));
+}
+
+TEST(LinuxKeyboard, FallsBackToTheSecondSinkAndKeepsIt) {
+  FakeDevice device;
+  device.failures = 100;
+  auto log = std::make_shared<std::vector<std::pair<int, bool>>>();
+  int x11Opened = 0;
+  auto keyboard = NewLinuxKeyboard(device.Opener(), [&] {
+    ++x11Opened;
+    return OpenedSink{std::make_unique<RecordingSink>(log), Error()};
+  });
+  auto key = KeyOn(*keyboard);
+  ASSERT_EQ(PressName(*key, "VK_A"), "ok");
+  ASSERT_EQ(PressName(*key, "VK_VOLUME_UP"), "ok");
+  std::vector<std::pair<int, bool>> expected = {
+      {KEY_A, true}, {KEY_A, false}, {KEY_VOLUMEUP, true}, {KEY_VOLUMEUP, false}};
+  EXPECT_EQ(*log, expected);
+  EXPECT_EQ(device.opened, 1);
+  EXPECT_EQ(x11Opened, 1);
+}
+
+TEST(LinuxKeyboard, UnavailableNamesEveryReason) {
+  struct Case {
+    OpenedSink x11;
+    const char* text;
+  };
+  Case cases[] = {
+      // A fall-back that does not apply adds nothing.
+      {{nullptr, Error()},
+       "key injection unavailable: cannot open /dev/uinput: Permission denied (see README: "
+       "Linux)"},
+      {{nullptr, Error("cannot open the X display :71")},
+       "key injection unavailable: cannot open /dev/uinput: Permission denied; cannot open the X "
+       "display :71 (see README: Linux)"},
+  };
+  for (Case& c : cases) {
+    FakeDevice device;
+    device.failures = 1;
+    Error x11Err = c.x11.err;
+    auto keyboard = NewLinuxKeyboard(device.Opener(), [x11Err] {
+      return OpenedSink{nullptr, x11Err};
+    });
+    EXPECT_EQ(Said(keyboard->Send({0x25, 0xA5, 0x0, 0})), c.text);
+  }
+}
+
+TEST(OpenUinputSink, SaysWhatCannotBeOpenedOrMade) {
+  OpenedSink missing = OpenUinputSink("/nonexistent/uinput");
+  EXPECT_EQ(missing.sink, nullptr);
+  EXPECT_EQ(Said(missing.err), "cannot open /nonexistent/uinput: No such file or directory");
+  // /dev/null opens but takes none of uinput's requests.
+  OpenedSink notUinput = OpenUinputSink("/dev/null");
+  EXPECT_EQ(notUinput.sink, nullptr);
+  EXPECT_EQ(notUinput.err.text().rfind("cannot make a virtual keyboard on /dev/null: ", 0), 0u)
+      << notUinput.err.text();
+}
+
+TEST(SystemKeyboardLinux, WithoutUinputOrDisplaySaysHowToFixIt) {
+  if (access("/dev/uinput", F_OK) == 0) GTEST_SKIP() << "this machine has /dev/uinput";
+  unsetenv("DISPLAY");
+  auto key = KeyOn(SystemKeyboard());
+  EXPECT_EQ(PressName(*key, "VK_MEDIA_PLAY_PAUSE"),
+            "key injection unavailable: cannot open /dev/uinput: No such file or directory (see "
+            "README: Linux)");
   EXPECT_TRUE(key->kbObject.keys().empty());
-  // An unknown name is still an unknown name.
-  key->Name = "VK_NOPE";
-  EXPECT_EQ(key->Press(), Error("unsupported key \"VK_NOPE\""));
+  EXPECT_EQ(PressName(*key, "VK_NOPE"), "unsupported key \"VK_NOPE\"");
 }
 
 }  // namespace
