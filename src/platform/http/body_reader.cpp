@@ -45,17 +45,14 @@ size_t BodyReader::ReadSome(char* buf, size_t cap, Error* err) {
     }
   }
   for (;;) {
-    auto& body = parser_.get().body();
-    body.data = buf;
-    body.size = cap;
-    body.more = true;
+    parser_.ReceiveInto(buf, cap);
     boost::system::error_code ec;
     size_t unbounded = buf_.max_size();
     buf_.max_size(kMaxFraming);
     beast::http::read_some(sock_, buf_, parser_, ec);
     buf_.max_size(unbounded);
-    size_t got = cap - parser_.get().body().size;
-    parser_.get().body().data = nullptr;
+    size_t got = parser_.Received();
+    parser_.ReceiveInto(nullptr, 0);
     if (ec == beast::http::error::need_buffer) ec = {};
     if (parser_.is_done()) done_ = true;
     if (ec) {
@@ -65,6 +62,8 @@ size_t BodyReader::ReadSome(char* buf, size_t cap, Error* err) {
         failed_ = Error("unexpected EOF");
       } else if (ec == beast::http::error::buffer_overflow) {
         failed_ = Error("http: malformed request body: chunk line or trailer too long");
+      } else if (ec == beast::http::error::header_limit) {
+        failed_ = Error("http: malformed request body: trailer field too large");
       } else if (ec.category() ==
                  beast::http::make_error_code(beast::http::error::bad_chunk).category()) {
         failed_ = Error("http: malformed request body: " + ec.message());

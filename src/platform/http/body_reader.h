@@ -8,14 +8,11 @@
 
 #include <boost/asio/ip/tcp.hpp>
 #include <boost/beast/core/flat_buffer.hpp>
-#include <boost/beast/http/buffer_body.hpp>
-#include <boost/beast/http/parser.hpp>
 
 #include "platform/http/handler.h"
+#include "platform/http/request_parser.h"
 
 namespace tavrelin::http {
-
-using RequestParser = boost::beast::http::request_parser<boost::beast::http::buffer_body>;
 
 class BodyReader : public Body {
  public:

@@ -58,14 +58,22 @@ void Conn::ReleaseThreadBuffer() {
 }
 
 Conn::Next Conn::Serve() {
-  if (!buf_) buf_ = TakeBuffer();
-  boost::system::error_code ec;
-  size_t n = sock_.read_some(buf_->prepare(kReadSize), ec);
-  if (ec || n == 0) return Next::kClose;
-  buf_->commit(n);
-  Next next = ServeBuffered();
-  if (next == Next::kWait && buf_->size() == 0) GiveBuffer(std::move(buf_));
-  return next;
+  // Whatever goes wrong with one connection ends that connection alone.
+  try {
+    if (!buf_) buf_ = TakeBuffer();
+    boost::system::error_code ec;
+    size_t n = sock_.read_some(buf_->prepare(kReadSize), ec);
+    if (ec || n == 0) return Next::kClose;
+    buf_->commit(n);
+    Next next = ServeBuffered();
+    if (next == Next::kWait && buf_->size() == 0) GiveBuffer(std::move(buf_));
+    return next;
+  } catch (const std::exception& e) {
+    log::Print("http: serving " + peer_ + ": " + e.what());
+  } catch (...) {
+    log::Print("http: serving " + peer_ + ": unknown failure");
+  }
+  return Next::kLinger;
 }
 
 Conn::Next Conn::ServeBuffered() {
@@ -121,11 +129,18 @@ Conn::HeadState Conn::ScanHead() {
 }
 
 Conn::Next Conn::ServeOne() {
-  RequestParser parser;
+  Request req;
+  RequestParser parser(req, kMaxField);
   parser.header_limit(static_cast<uint32_t>(kMaxHead));
   parser.body_limit(boost::none);
   boost::system::error_code ec;
-  size_t used = parser.put(buf_->data(), ec);
+  size_t used = 0;
+  try {
+    used = parser.put(buf_->data(), ec);
+  } catch (const std::exception& e) {
+    log::Print("http: reading a request from " + peer_ + ": " + e.what());
+    ec = beast::http::error::bad_value;
+  }
   if (ec == beast::http::error::header_limit) {
     WriteServerError(sock_, 431, "431 Request Header Fields Too Large");
     return Next::kLinger;
@@ -136,17 +151,10 @@ Conn::Next Conn::ServeOne() {
   }
   buf_->consume(used);
 
-  auto& msg = parser.get();
-  Request req;
-  req.method = std::string(msg.method_string());
-  req.target = std::string(msg.target());
-  req.proto_major = static_cast<int>(msg.version() / 10);
-  req.proto_minor = static_cast<int>(msg.version() % 10);
   if (req.proto_major != 1) {
     WriteServerError(sock_, 505, "505 HTTP Version Not Supported: unsupported protocol version");
     return Next::kLinger;
   }
-  for (const auto& f : msg) req.header.Add(f.name_string(), f.value());
   // A request names its host once; HTTP/1.1 requires it (CONNECT names it
   // in the target).
   const auto* host = FindField(req.header, "Host");

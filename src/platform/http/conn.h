@@ -18,8 +18,12 @@ namespace tavrelin::http {
 
 class Conn {
  public:
-  // kMaxHead is the largest request head served; a longer one gets 431.
+  // The server's limits on what a request may carry. kMaxHead is the
+  // largest request head served; kMaxField the longest field name, and the
+  // longest field value, in the head or in a trailer. A head over either
+  // gets 431; a trailer over kMaxField fails the request body.
   static constexpr size_t kMaxHead = 1 << 20;
+  static constexpr size_t kMaxField = 64 << 10;
 
   // `peer` is the client's address as requests show it ("10.0.0.7:51234").
   Conn(boost::asio::ip::tcp::socket sock, std::string peer, const Handler& handler)

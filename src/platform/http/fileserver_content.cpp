@@ -68,15 +68,11 @@ void ServeContent(ResponseWriter& w, const Request& r, std::string_view name, fs
   const int64_t size = file.size;
   RangeSet rs = ParseRange(range_header, size);
   if (rs.err) {
-    if (rs.no_overlap && size == 0) {
-      // An empty file answers a range request (some clients always send
-      // one) with itself rather than with 416.
-      rs = RangeSet();
-    } else {
-      if (rs.no_overlap) w.header().Set("Content-Range", "bytes */" + std::to_string(size));
-      ServeError(w, rs.err.text(), 416);
-      return;
-    }
+    // An empty file overlaps no range at all, so it answers every range
+    // request this way too.
+    if (rs.no_overlap) w.header().Set("Content-Range", "bytes */" + std::to_string(size));
+    ServeError(w, rs.err.text(), 416);
+    return;
   }
   // Ranges that add up to more than the file are ignored: such a request is
   // a mistake or an attempt to make the answer large.

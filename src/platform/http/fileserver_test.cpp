@@ -460,11 +460,30 @@ TEST_F(FileServerTest, MultipleRanges) {
   EXPECT_NE(w2.sent_header().Get("Content-Type"), ctype);
 }
 
-TEST_F(FileServerTest, EmptyFileIgnoresRange) {
-  ResponseRecorder w = Serve({"GET", "/static/empty.txt", "", {{"Range", "bytes=0-10"}}});
-  EXPECT_EQ(w.status(), 200);
-  EXPECT_EQ(w.sent_header().Get("Content-Length"), "0");
-  EXPECT_EQ(w.body(), "");
+// An empty file overlaps no range: every form of Range gets 416 with the
+// file's size, and without a Range the file is served as usual.
+TEST_F(FileServerTest, EmptyFileAndRanges) {
+  using H = std::vector<std::pair<std::string, std::string>>;
+  auto range = [](std::string v) {
+    return Req{"GET", "/static/empty.txt", "", H{{"Range", std::move(v)}}};
+  };
+  const Case cases[] = {
+      {"first bytes", range("bytes=0-10"), 416, ErrorHeaders({{"Content-Range", "bytes */0"}}),
+       "invalid range: failed to overlap\n"},
+      {"open end",
+       range("bytes=0-"),
+       416,
+       {{"Content-Range", "bytes */0"}},
+       "invalid range: failed to overlap\n"},
+      {"suffix",
+       range("bytes=-5"),
+       416,
+       {{"Content-Range", "bytes */0"}},
+       "invalid range: failed to overlap\n"},
+      {"unparsable", range("bytes=x"), 416, {{"Content-Range", kAbsent}}, "invalid range\n"},
+      {"no Range", Req{"GET", "/static/empty.txt"}, 200, {{"Content-Length", "0"}}, ""},
+  };
+  for (const Case& c : cases) Check(c, Serve(c.req));
 }
 
 TEST_F(FileServerTest, HeadSendsHeadersOnly) {

@@ -92,6 +92,9 @@ void TestHandler(ResponseWriter& w, Request& r) {
             " raw_path=" + r.raw_path + " query=" + r.raw_query +
             " has_query=" + (r.has_query ? "1" : "0") + " proto=" + std::to_string(r.proto_major) +
             "." + std::to_string(r.proto_minor) + " x-a=" + r.header.Get("x-a"));
+  } else if (p == "/x-a-size") {
+    w.header().Set("Content-Type", "text/plain");
+    w.Write(std::to_string(r.header.Get("X-A").size()));
   } else if (p == "/readback") {  // the map still reads back once the status is out
     w.header().Set("X-A", "1");
     w.Write("a");
@@ -335,6 +338,43 @@ TEST(Server, HeadSizeLimit) {
             "HTTP/1.1 431 Request Header Fields Too Large\r\nContent-Type: text/plain; "
             "charset=utf-8\r\nConnection: close\r\nDate: X\r\n\r\n431 Request Header Fields "
             "Too Large");
+}
+
+// A field name or value of up to kMaxField bytes is served, in the head and
+// in a trailer; one byte more gets 431 in the head and fails the body in a
+// trailer, and the server goes on.
+TEST(Server, FieldLimits) {
+  TestServer server(TestHandler);
+  const std::string fits(Conn::kMaxField, 'v'), over(Conn::kMaxField + 1, 'v');
+  const std::string k431 =
+      "HTTP/1.1 431 Request Header Fields Too Large\r\nContent-Type: text/plain; "
+      "charset=utf-8\r\nConnection: close\r\nDate: X\r\n\r\n431 Request Header Fields Too Large";
+  auto chunked = [](const std::string& target, const std::string& trailer) {
+    return "POST " + target + " HTTP/1.1\r\nHost: x\r\nTransfer-Encoding: chunked\r\n\r\n" +
+           "3\r\nabc\r\n0\r\n" + trailer + "\r\n\r\n" + Get("/hello");
+  };
+  const std::string bad_trailer = "error: http: malformed request body: trailer field too large";
+  struct Case {
+    const char* name;
+    std::string request, want;
+  } cases[] = {
+      {"value at the limit", Get("/hello", "X-A: " + fits + "\r\n") + Get("/hello"),
+       kHello + kHello},
+      {"value over the limit", Get("/hello", "X-A: " + over + "\r\n") + Get("/hello"), k431},
+      {"name at the limit", Get("/hello", fits + ": a\r\n"), kHello},
+      {"name over the limit", Get("/hello", over + ": a\r\n"), k431},
+      {"the value arrives whole", Get("/x-a-size", "X-A: " + fits + "\r\n"),
+       Plain(std::to_string(fits.size()))},
+      {"trailer at the limit, body read", chunked("/echo", "X-T: " + fits), Plain("abc") + kHello},
+      {"trailer at the limit, body dropped", chunked("/hello", fits + ": x"), kHello + kHello},
+      {"trailer value over the limit, body read", chunked("/echo", "X-T: " + over),
+       Plain(bad_trailer, "Connection: close\r\n")},
+      {"trailer name over the limit, body dropped", chunked("/hello", over + ": x"),
+       Sniffed("hello", kText, "Connection: close\r\n")},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(RoundTrip(server.port(), c.request), c.want) << c.name;
+  }
 }
 
 // A body over the limit is answered while the client still holds back the

@@ -2,8 +2,25 @@
 #include "platform/http/worker_pool.h"
 
 #include <algorithm>
+#include <system_error>
+
+#include "platform/log/log.h"
 
 namespace tavrelin::http {
+
+bool WorkerPool::StartThread(std::thread* out, std::function<void()> body) {
+  try {
+    *out = start_thread_ ? start_thread_(std::move(body)) : std::thread(std::move(body));
+  } catch (const std::system_error& e) {
+    // Under a limit on threads or memory: the threads in hand go on, and a
+    // later stall tries again.
+    if (!start_failed_) log::Print(std::string("http: cannot start a thread: ") + e.what());
+    start_failed_ = true;
+    return false;
+  }
+  start_failed_ = false;
+  return true;
+}
 
 void WorkerPool::Run() {
   Thread* self;
@@ -13,7 +30,8 @@ void WorkerPool::Run() {
     self = &threads_.emplace_back();
     ++alive_;
     leader_ = self;
-    monitor_ = std::thread([this] { Monitor(); });
+    // Without a monitor this thread serves everything itself.
+    StartThread(&monitor_, [this] { Monitor(); });
   }
   Loop(self, false);
   if (at_thread_end_) at_thread_end_();
@@ -116,12 +134,17 @@ void WorkerPool::HandOverLocked() {
   // Ended threads hold no lock any more; joining them here is quick.
   for (auto& t : done) t.join();
   Thread* t = &threads_.emplace_back();
+  // The new thread waits for the lock held here, so it finds itself the
+  // leader once it runs. If it cannot start, the old leader keeps the loop.
+  if (!StartThread(&t->thread, [this, t] {
+        Loop(t, true);
+        if (at_thread_end_) at_thread_end_();
+      })) {
+    threads_.pop_back();
+    return;
+  }
   ++alive_;
   leader_ = t;
-  t->thread = std::thread([this, t] {
-    Loop(t, true);
-    if (at_thread_end_) at_thread_end_();
-  });
 }
 
 void WorkerPool::JoinAll() {

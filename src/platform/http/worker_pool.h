@@ -47,6 +47,14 @@ class WorkerPool {
   // Threads alive now (for tests and measurements).
   size_t threads() const;
 
+  // ThreadStarter starts a thread that runs `body`, or throws
+  // std::system_error when the system refuses one, as std::thread does.
+  // When a thread cannot start, the pool goes on with the threads it has.
+  using ThreadStarter = std::function<std::thread(std::function<void()> body)>;
+  // SetThreadStarter replaces how the pool starts threads (tests use it to
+  // refuse some); call it before Run.
+  void SetThreadStarter(ThreadStarter start) { start_thread_ = std::move(start); }
+
  private:
   struct Thread {
     std::condition_variable cv;
@@ -59,8 +67,12 @@ class WorkerPool {
   // HandOverLocked makes a free thread, or a new one, the leader.
   void HandOverLocked();
   void JoinAll();
+  // StartThread starts a thread of the pool; false, logged, when the system
+  // refuses one.
+  bool StartThread(std::thread* out, std::function<void()> body);
 
   boost::asio::io_context& io_;
+  ThreadStarter start_thread_;
   std::function<void()> at_thread_end_;
   std::chrono::microseconds stall_;
   std::chrono::milliseconds idle_exit_;
@@ -77,6 +89,7 @@ class WorkerPool {
   std::thread monitor_;
   size_t alive_ = 0;
   bool stopped_ = false;
+  bool start_failed_ = false;  // the last thread start was refused (logged once)
 };
 
 }  // namespace tavrelin::http
