@@ -98,6 +98,7 @@ TEST_F(RobustnessTest, OversizedAndMalformedRequests) {
       {"method 65,534", std::string(65534, 'M') + " / HTTP/1.1\r\nHost: x\r\n\r\n", 200},
       {"version 65,534", "GET / HTTP/1." + std::string(65534, '1') + "\r\nHost: x\r\n\r\n", 400},
       // Many fields.
+      {"100,000 distinct fields", Get("/", Fields(100000)), 200},
       {"100,000 of one field",
        Get("/",
            [] {

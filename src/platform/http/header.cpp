@@ -1,8 +1,6 @@
 // Header map with canonical names (see header.h).
 #include "platform/http/header.h"
 
-#include <algorithm>
-
 namespace tavrelin::http {
 namespace {
 
@@ -30,55 +28,76 @@ std::string CanonicalHeaderKey(std::string_view name) {
   return out;
 }
 
-std::vector<Header::Entry>::iterator Header::Find(std::string_view canonical) {
-  return std::find_if(entries_.begin(), entries_.end(),
-                      [&](const Entry& e) { return e.first == canonical; });
+size_t Header::Position(std::string_view canonical) const {
+  if (!index_.empty()) {
+    auto it = index_.find(canonical);
+    return it == index_.end() ? kNone : it->second;
+  }
+  for (size_t i = 0; i < entries_.size(); ++i) {
+    if (entries_[i].first == canonical) return i;
+  }
+  return kNone;
 }
 
-std::vector<Header::Entry>::const_iterator Header::Find(std::string_view canonical) const {
-  return std::find_if(entries_.begin(), entries_.end(),
-                      [&](const Entry& e) { return e.first == canonical; });
+void Header::Append(std::string key, std::string_view value) {
+  if (!index_.empty()) {
+    index_.emplace(key, entries_.size());
+  } else if (entries_.size() + 1 >= kIndexFrom) {
+    for (size_t i = 0; i < entries_.size(); ++i) index_.emplace(entries_[i].first, i);
+    index_.emplace(key, entries_.size());
+  }
+  entries_.emplace_back(std::move(key), std::vector<std::string>{std::string(value)});
+}
+
+const std::vector<std::string>* Header::Find(std::string_view canonical) const {
+  size_t at = Position(canonical);
+  return at == kNone ? nullptr : &entries_[at].second;
 }
 
 std::string Header::Get(std::string_view name) const {
-  auto it = Find(CanonicalHeaderKey(name));
-  if (it == entries_.end() || it->second.empty()) return "";
-  return it->second.front();
+  const auto* values = Find(CanonicalHeaderKey(name));
+  if (!values || values->empty()) return "";
+  return values->front();
 }
 
-bool Header::Has(std::string_view name) const {
-  return Find(CanonicalHeaderKey(name)) != entries_.end();
-}
+bool Header::Has(std::string_view name) const { return Find(CanonicalHeaderKey(name)) != nullptr; }
 
 const std::vector<std::string>& Header::Values(std::string_view name) const {
-  static const std::vector<std::string> kNone;
-  auto it = Find(CanonicalHeaderKey(name));
-  return it == entries_.end() ? kNone : it->second;
+  static const std::vector<std::string> kNoValues;
+  const auto* values = Find(CanonicalHeaderKey(name));
+  return values ? *values : kNoValues;
 }
 
 void Header::Set(std::string_view name, std::string_view value) {
   std::string key = CanonicalHeaderKey(name);
-  auto it = Find(key);
-  if (it == entries_.end()) {
-    entries_.emplace_back(std::move(key), std::vector<std::string>{std::string(value)});
+  size_t at = Position(key);
+  if (at == kNone) {
+    Append(std::move(key), value);
   } else {
-    it->second.assign(1, std::string(value));
+    entries_[at].second.assign(1, std::string(value));
   }
 }
 
 void Header::Add(std::string_view name, std::string_view value) {
   std::string key = CanonicalHeaderKey(name);
-  auto it = Find(key);
-  if (it == entries_.end()) {
-    entries_.emplace_back(std::move(key), std::vector<std::string>{std::string(value)});
+  size_t at = Position(key);
+  if (at == kNone) {
+    Append(std::move(key), value);
   } else {
-    it->second.emplace_back(value);
+    entries_[at].second.emplace_back(value);
   }
 }
 
 void Header::Del(std::string_view name) {
-  auto it = Find(CanonicalHeaderKey(name));
-  if (it != entries_.end()) entries_.erase(it);
+  size_t at = Position(CanonicalHeaderKey(name));
+  if (at == kNone) return;
+  if (!index_.empty()) {
+    index_.erase(entries_[at].first);
+    for (auto& [key, place] : index_) {
+      if (place > at) --place;
+    }
+  }
+  entries_.erase(entries_.begin() + static_cast<std::ptrdiff_t>(at));
 }
 
 }  // namespace tavrelin::http

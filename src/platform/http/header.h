@@ -1,10 +1,15 @@
 // Header is an HTTP header map: names are stored in canonical form
 // ("content-type" -> "Content-Type"), so lookups ignore letter case; each
-// name keeps its values in the order they were added.
+// name keeps its values in the order they were added. A map of more than a
+// few names is indexed, so that building one from a head of many fields
+// costs time in proportion to the head.
 #pragma once
 
+#include <cstddef>
+#include <functional>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -31,16 +36,38 @@ class Header {
   void Add(std::string_view name, std::string_view value);
   // Del removes `name`.
   void Del(std::string_view name);
-  void Clear() { entries_.clear(); }
+  void Clear() {
+    entries_.clear();
+    index_.clear();
+  }
+
+  // Find returns the values of the name `canonical`, already in canonical
+  // form, or null when it is absent.
+  const std::vector<std::string>* Find(std::string_view canonical) const;
 
   // Entries in the order their names were first added.
   const std::vector<Entry>& entries() const { return entries_; }
 
  private:
-  std::vector<Entry>::iterator Find(std::string_view canonical);
-  std::vector<Entry>::const_iterator Find(std::string_view canonical) const;
+  // kIndexFrom is the number of names from which lookups go through the
+  // index; below it a scan is quicker than hashing.
+  static constexpr size_t kIndexFrom = 16;
+  static constexpr size_t kNone = static_cast<size_t>(-1);
+
+  struct NameHash {
+    using is_transparent = void;
+    size_t operator()(std::string_view s) const { return std::hash<std::string_view>{}(s); }
+  };
+
+  // Position is the place of `canonical` in entries_, or kNone.
+  size_t Position(std::string_view canonical) const;
+  // Append adds a name that is not present yet.
+  void Append(std::string key, std::string_view value);
 
   std::vector<Entry> entries_;
+  // index_ maps each name to its place in entries_; empty while the map
+  // holds fewer than kIndexFrom names.
+  std::unordered_map<std::string, size_t, NameHash, std::equal_to<>> index_;
 };
 
 }  // namespace tavrelin::http

@@ -64,5 +64,107 @@ TEST(Header, EmptyValueIsPresent) {
   EXPECT_FALSE(h.Has("Accept-Encoding"));
 }
 
+// Reference is the map as a plain list, to check Header against.
+struct Reference {
+  std::vector<Header::Entry> entries;
+  std::vector<Header::Entry>::iterator Find(const std::string& name) {
+    for (auto it = entries.begin(); it != entries.end(); ++it) {
+      if (it->first == name) return it;
+    }
+    return entries.end();
+  }
+  void Add(const std::string& name, const std::string& value) {
+    auto it = Find(name);
+    if (it == entries.end()) {
+      entries.push_back({name, {value}});
+    } else {
+      it->second.push_back(value);
+    }
+  }
+  void Set(const std::string& name, const std::string& value) {
+    auto it = Find(name);
+    if (it == entries.end()) {
+      entries.push_back({name, {value}});
+    } else {
+      it->second = {value};
+    }
+  }
+  void Del(const std::string& name) {
+    auto it = Find(name);
+    if (it != entries.end()) entries.erase(it);
+  }
+};
+
+// The same changes to a Header and to a plain list give the same map, for
+// maps that are scanned and maps that are indexed, and across the size at
+// which the index is built.
+TEST(Header, AgreesWithAPlainListAtEverySize) {
+  for (size_t n : {1, 2, 15, 16, 17, 40, 300}) {
+    Header h;
+    Reference ref;
+    auto name = [](size_t i) { return "X-N" + std::to_string(i); };
+    auto both = [&](char op, size_t i, const std::string& v = "") {
+      std::string k = name(i);
+      if (op == 'a') {
+        h.Add(k, v);
+        ref.Add(k, v);
+      } else if (op == 's') {
+        h.Set(k, v);
+        ref.Set(k, v);
+      } else {
+        h.Del(k);
+        ref.Del(k);
+      }
+    };
+    for (size_t i = 0; i < n; ++i) both('a', i, "v" + std::to_string(i));
+    both('a', n / 2, "again");
+    both('s', 0, "set");
+    both('d', n / 3);          // from the middle: the names after it move up
+    both('d', 0);              // the first
+    both('d', n - 1);          // the last
+    both('a', n / 3, "back");  // a deleted name comes back at the end
+    both('s', n + 5, "new");
+    for (size_t i = 0; i < n; i += 3) both('d', i);
+    for (size_t i = 0; i < n + 1; i += 2) both('a', i, "late");
+    ASSERT_EQ(h.entries(), ref.entries) << n;
+    for (size_t i = 0; i < n + 8; ++i) {
+      auto it = ref.Find(name(i));
+      bool present = it != ref.entries.end();
+      EXPECT_EQ(h.Has(name(i)), present) << n << " " << i;
+      EXPECT_EQ(h.Values(name(i)), present ? it->second : std::vector<std::string>{})
+          << n << " " << i;
+      // Lookups ignore letter case.
+      EXPECT_EQ(h.Get("x-n" + std::to_string(i)), present ? it->second.front() : "") << n;
+    }
+    Header copy = h;
+    copy.Del(name(n + 5));
+    EXPECT_TRUE(h.Has(name(n + 5))) << n;
+    EXPECT_FALSE(copy.Has(name(n + 5))) << n;
+    h.Clear();
+    EXPECT_TRUE(h.entries().empty());
+    EXPECT_FALSE(h.Has(name(n + 5)));
+    h.Add(name(1), "x");
+    EXPECT_EQ(h.Get(name(1)), "x");
+  }
+}
+
+// A head of 100,000 distinct fields becomes a map that answers every
+// lookup; adding them costs time in proportion to their number.
+TEST(Header, HundredThousandDistinctFields) {
+  constexpr int kFields = 100000;
+  Header h;
+  for (int i = 0; i < kFields; ++i) h.Add("f" + std::to_string(i), std::to_string(i));
+  h.Add("F77", "second");
+  ASSERT_EQ(h.entries().size(), static_cast<size_t>(kFields));
+  EXPECT_EQ(h.entries().front().first, "F0");
+  EXPECT_EQ(h.entries().back().first, "F99999");
+  for (int i = 0; i < kFields; i += 997) {
+    EXPECT_EQ(h.Get("F" + std::to_string(i)), std::to_string(i));
+  }
+  EXPECT_EQ(h.Values("f77"), (std::vector<std::string>{"77", "second"}));
+  EXPECT_EQ(h.Find("F99999"), &h.entries().back().second);
+  EXPECT_EQ(h.Find("f1"), nullptr);  // Find takes the canonical form only
+}
+
 }  // namespace
 }  // namespace tavrelin::http

@@ -87,10 +87,7 @@ bool HasToken(std::string_view v, std::string_view token) {
 }
 
 const std::vector<std::string>* FindField(const Header& h, std::string_view canonical) {
-  for (const auto& e : h.entries()) {
-    if (e.first == canonical) return &e.second;
-  }
-  return nullptr;
+  return h.Find(canonical);
 }
 
 std::string_view FirstValue(const Header& h, std::string_view canonical) {
