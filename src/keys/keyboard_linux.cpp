@@ -2,6 +2,8 @@
 // and keeps the sink it opened on first use.
 #include "keys/keyboard_linux.h"
 
+#include <stdlib.h>
+
 #include <mutex>
 #include <utility>
 
@@ -66,7 +68,11 @@ std::unique_ptr<Keyboard> NewLinuxKeyboard(SinkOpener uinput, SinkOpener x11) {
 
 Keyboard& SystemKeyboard() {
   static const std::unique_ptr<Keyboard> keyboard =
-      NewLinuxKeyboard([] { return OpenUinputSink("/dev/uinput"); }, nullptr);
+      NewLinuxKeyboard([] { return OpenUinputSink("/dev/uinput"); },
+                       [] {
+                         const char* display = getenv("DISPLAY");
+                         return OpenXTestSink(display ? display : "");
+                       });
   return *keyboard;
 }
 

@@ -227,6 +227,34 @@ TEST(OpenUinputSink, SaysWhatCannotBeOpenedOrMade) {
       << notUinput.err.text();
 }
 
+TEST(OpenXTestSink, SaysWhyThereIsNone) {
+  struct Case {
+    const char* display;
+    XLibraries libraries;
+    const char* said;  // the start of the error text, "" for no error
+  };
+  const Case cases[] = {
+      {"", {}, ""},  // no display: the fall-back does not apply
+      {":71",
+       {"tavrelin-no-such-libX11.so", "libXtst.so.6"},
+       "cannot use the X display :71: tavrelin-no-such-libX11.so: cannot open shared object file"},
+      {":71",
+       {"libX11.so.6", "tavrelin-no-such-libXtst.so"},
+       "cannot use the X display :71: tavrelin-no-such-libXtst.so: cannot open shared object file"},
+      // No server listens there (display numbers stop far below).
+      {"/nonexistent/socket:9", {}, "cannot open the X display /nonexistent/socket:9"},
+  };
+  for (const Case& c : cases) {
+    OpenedSink opened = OpenXTestSink(c.display, c.libraries);
+    EXPECT_EQ(opened.sink, nullptr) << c.display;
+    if (*c.said == 0) {
+      EXPECT_FALSE(opened.err) << opened.err.text();
+    } else {
+      EXPECT_EQ(opened.err.text().rfind(c.said, 0), 0u) << opened.err.text();
+    }
+  }
+}
+
 TEST(SystemKeyboardLinux, WithoutUinputOrDisplaySaysHowToFixIt) {
   if (access("/dev/uinput", F_OK) == 0) GTEST_SKIP() << "this machine has /dev/uinput";
   unsetenv("DISPLAY");
