@@ -9,7 +9,7 @@
 
 namespace tavrelin {
 
-class Error {
+class [[nodiscard]] Error {
  public:
   // An empty error: success.
   Error() = default;

@@ -57,7 +57,9 @@ void App::apiHandler(http::ResponseWriter& w, http::Request& r) {
     return;
   }
   w.WriteHeader(200);
-  w.Write("");
+  // The key has been tapped; a client that is gone by now changes nothing,
+  // so a failed write is not reported.
+  (void)w.Write("");
 }
 
 }  // namespace tavrelin::server

@@ -108,10 +108,11 @@ void ServeContent(ResponseWriter& w, const Request& r, std::string_view name, fs
   if (r.method == "HEAD") return;
 
   // A failure while sending (the peer left, the file shrank) ends the answer
-  // early; the status already went out, so there is nothing more to say.
+  // early; the status already went out, so there is nothing more to say, and
+  // the writer closes the connection itself. Such errors are dropped here.
   if (part_heads.empty()) {
     uint64_t offset = rs.ranges.empty() ? 0 : static_cast<uint64_t>(rs.ranges[0].start);
-    if (send_size > 0) w.WriteFile(file.fd, offset, static_cast<uint64_t>(send_size));
+    if (send_size > 0) (void)w.WriteFile(file.fd, offset, static_cast<uint64_t>(send_size));
     return;
   }
   for (size_t i = 0; i < rs.ranges.size(); ++i) {
@@ -121,7 +122,7 @@ void ServeContent(ResponseWriter& w, const Request& r, std::string_view name, fs
       return;
     }
   }
-  w.Write("\r\n--" + boundary + "--\r\n");
+  (void)w.Write("\r\n--" + boundary + "--\r\n");  // the last write: see above
 }
 
 }  // namespace tavrelin::http::fileserver

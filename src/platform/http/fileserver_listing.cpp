@@ -40,7 +40,9 @@ void ServeListing(ResponseWriter& w, const Request& r, const fs::Entry& dir) {
   w.header().Set("Content-Type", "text/html; charset=utf-8");
   w.header().Set("Content-Length", std::to_string(body.size()));
   w.WriteHeader(200);
-  if (r.method != "HEAD") w.Write(body);
+  // A failed write means the client has gone: the status is out, and the
+  // writer closes the connection itself.
+  if (r.method != "HEAD") (void)w.Write(body);
 }
 
 }  // namespace tavrelin::http::fileserver

@@ -96,7 +96,9 @@ void ErrorResponse(ResponseWriter& w, std::string_view message, int status) {
   w.WriteHeader(status);
   std::string body(message);
   body.push_back('\n');
-  w.Write(body);
+  // The answer is already a failure; a write that fails too (the client has
+  // gone) leaves nothing more to tell, and the writer closes the connection.
+  (void)w.Write(body);
 }
 
 void Redirect(ResponseWriter& w, std::string_view location, int status) {

@@ -159,7 +159,9 @@ void ConnWriter::WriteHeader(int status) {
     AppendHeader(&head, header_);
     head += "\r\n";
     asio::const_buffer b(head.data(), head.size());
-    Send(&b, 1);
+    // A failed send is kept in failed_: every later write reports it and the
+    // connection closes.
+    (void)Send(&b, 1);
     return;
   }
   wrote_header_ = true;
@@ -358,11 +360,11 @@ Error ConnWriter::WriteFile(int fd, uint64_t offset, uint64_t length) {
 bool ConnWriter::Finish() {
   if (!wrote_header_) WriteHeader(200);
   std::string head = head_sent_ ? std::string() : Head({}, true);
-  SendBody(head, {}, true);
+  bool sent = !SendBody(head, {}, true);
   // A body shorter than the declared length leaves the client waiting for
   // bytes that never come: only closing ends that.
   if (declared_ && written_ < *declared_ && BodyAllowed() && !is_head_) close_ = true;
-  return !close_ && !failed_ && body_.Clean();
+  return sent && !close_ && !failed_ && body_.Clean();
 }
 
 void WriteServerError(asio::ip::tcp::socket& sock, int status, std::string_view body) {

@@ -15,10 +15,11 @@ namespace tavrelin::http {
 namespace {
 
 using testing::Client;
+using testing::Put;
 using testing::TestServer;
 
 TEST(ServerLinux, RemoteAddressOfIPv6Peer) {
-  TestServer server([](ResponseWriter& w, Request& r) { w.Write(r.remote_addr); });
+  TestServer server([](ResponseWriter& w, Request& r) { Put(w, r.remote_addr); });
   boost::asio::io_context io;
   boost::asio::ip::tcp::socket s(io);
   boost::system::error_code ec;
@@ -59,7 +60,7 @@ TEST(ServerLinux, SendFileToVanishedPeer) {
   std::string result;
   TestServer server([&](ResponseWriter& w, Request& r) {
     if (r.path == "/small") {
-      w.Write("ok");
+      Put(w, "ok");
       return;
     }
     int fd = ::open(path.c_str(), O_RDONLY);

@@ -25,6 +25,7 @@ namespace {
 
 using testing::BlankDates;
 using testing::Client;
+using testing::Put;
 using testing::RoundTrip;
 using testing::TestServer;
 
@@ -44,35 +45,35 @@ size_t QueryNumber(const Request& r) { return r.raw_query.empty() ? 0 : std::sto
 void TestHandler(ResponseWriter& w, Request& r) {
   const std::string& p = r.path;
   if (p == "/hello") {
-    w.Write("hello");
+    Put(w, "hello");
   } else if (p == "/empty") {
   } else if (p == "/echo") {
     Error err;
     std::string body = ReadBody(r, &err);
     w.header().Set("Content-Type", "text/plain");
-    w.Write(err ? "error: " + err.text() : body);
+    Put(w, err ? "error: " + err.text() : body);
   } else if (p == "/bytes") {  // ?N: N bytes of 'a', written 100 at a time
     size_t n = QueryNumber(r);
     w.header().Set("Content-Type", "text/plain");
-    for (size_t i = 0; i < n; i += 100) w.Write(std::string(std::min<size_t>(100, n - i), 'a'));
+    for (size_t i = 0; i < n; i += 100) Put(w, std::string(std::min<size_t>(100, n - i), 'a'));
   } else if (p == "/status") {  // ?N: status N, then an attempt at a body
     w.WriteHeader(static_cast<int>(QueryNumber(r)));
-    w.Write("x");
+    Put(w, "x");
   } else if (p == "/twice") {
-    w.Write("partial ");
+    Put(w, "partial ");
     ErrorResponse(w, "failed", 400);
   } else if (p == "/length") {  // a handler that sets Content-Length itself
     w.header().Set("Content-Length", "5");
-    w.Write("he");
-    w.Write("llo");
+    Put(w, "he");
+    Put(w, "llo");
   } else if (p == "/overrun") {  // Content-Length 5, then a write that goes past it
     w.header().Set("Content-Length", "5");
-    if (r.raw_query != "whole") w.Write("hel");
+    if (r.raw_query != "whole") Put(w, "hel");
     EXPECT_EQ(w.Write(r.raw_query == "whole" ? "hello world" : "lo!"),
               Error("http: wrote more than the declared Content-Length"));
   } else if (p == "/close") {
     w.CloseAfterReply();
-    w.Write("bye");
+    Put(w, "bye");
   } else if (p == "/limited") {  // ?N: at most N body bytes
     MaxBytesBody limited(w, r.body, QueryNumber(r));
     r.body = &limited;
@@ -81,29 +82,29 @@ void TestHandler(ResponseWriter& w, Request& r) {
     if (err) {
       ErrorResponse(w, err.text(), 400);
     } else {
-      w.Write(body);
+      Put(w, body);
     }
   } else if (p == "/raw") {
     Error err;
-    w.Write(ReadBody(r, &err));
+    Put(w, ReadBody(r, &err));
   } else if (p.rfind("/info", 0) == 0) {
     w.header().Set("Content-Type", "text/plain");
-    w.Write("method=" + r.method + " target=" + r.target + " path=" + r.path +
-            " raw_path=" + r.raw_path + " query=" + r.raw_query +
-            " has_query=" + (r.has_query ? "1" : "0") + " proto=" + std::to_string(r.proto_major) +
-            "." + std::to_string(r.proto_minor) + " x-a=" + r.header.Get("x-a"));
+    Put(w, "method=" + r.method + " target=" + r.target + " path=" + r.path + " raw_path=" +
+               r.raw_path + " query=" + r.raw_query + " has_query=" + (r.has_query ? "1" : "0") +
+               " proto=" + std::to_string(r.proto_major) + "." + std::to_string(r.proto_minor) +
+               " x-a=" + r.header.Get("x-a"));
   } else if (p == "/x-a-size") {
     w.header().Set("Content-Type", "text/plain");
-    w.Write(std::to_string(r.header.Get("X-A").size()));
+    Put(w, std::to_string(r.header.Get("X-A").size()));
   } else if (p == "/readback") {  // the map still reads back once the status is out
     w.header().Set("X-A", "1");
-    w.Write("a");
+    Put(w, "a");
     w.header().Set("X-B", "2");
-    w.Write(w.header().Get("X-A") + w.header().Get("X-B"));
+    Put(w, w.header().Get("X-A") + w.header().Get("X-B"));
   } else if (p == "/header") {
     w.header().Set("X-Z", "last");
     w.header().Set("X-B", "first");
-    w.Write("h");
+    Put(w, "h");
     w.header().Set("X-Late", "ignored");
   } else {
     ErrorResponse(w, "404 page not found", 404);
@@ -428,7 +429,7 @@ TEST(Server, QuietSpellsBetweenAndWithinRequests) {
 }
 
 TEST(Server, RemoteAddressOfIPv4Peer) {
-  TestServer server([](ResponseWriter& w, Request& r) { w.Write(r.remote_addr); });
+  TestServer server([](ResponseWriter& w, Request& r) { Put(w, r.remote_addr); });
   Client c(server.port());
   c.Send(Get("/"));
   c.CloseWrite();
@@ -463,7 +464,7 @@ TEST(Server, SlowHandlersDoNotHoldUpOthers) {
   Gate gate;
   TestServer server([&](ResponseWriter& w, Request& r) {
     if (r.path == "/slow") gate.Wait();
-    w.Write("done");
+    Put(w, "done");
   });
   Client idle(server.port());  // served once, then idle in the loop
   idle.Send(Get("/first"));
@@ -495,7 +496,7 @@ TEST(Server, ServingThreadsEndCleanly) {
     Gate gate;
     TestServer server([&](ResponseWriter& w, Request&) {
       gate.Wait();
-      w.Write("done");
+      Put(w, "done");
     });
     constexpr int kBusy = 8;
     std::vector<std::unique_ptr<Client>> clients;
@@ -604,7 +605,7 @@ TEST(Server, WriteFile) {
       if (err) ADD_FAILURE() << err.text();
     } else {
       w.header().Set("Content-Type", "text/plain");
-      w.Write("pre:");
+      Put(w, "pre:");
       Error err = w.WriteFile(fd, 0, content.size());
       if (err) ADD_FAILURE() << err.text();
     }

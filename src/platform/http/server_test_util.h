@@ -19,6 +19,11 @@
 
 namespace tavrelin::http::testing {
 
+// Put writes body bytes from a test handler. A write fails only when the
+// answer may carry no body or the client has gone, and the test sees either
+// in the bytes it reads, so the error is not looked at here.
+inline void Put(ResponseWriter& w, std::string_view data) { (void)w.Write(data); }
+
 // TestServer listens on a port the system picks and serves until destroyed.
 class TestServer {
  public:

@@ -141,8 +141,8 @@ TEST(Set, SharedByThreads) {
     threads.emplace_back([&, i] {
       for (int k = 0; k < 200; ++k) {
         StringWriter w;
-        shared->Execute(w, nullptr);
-        outs[static_cast<size_t>(i)] += w.str() == "v" ? "" : "bad";
+        Error err = shared->Execute(w, nullptr);
+        outs[static_cast<size_t>(i)] += !err && w.str() == "v" ? "" : "bad";
       }
     });
   }
