@@ -3,7 +3,10 @@
 // handler of "/" (homeHandler).
 #include <vector>
 
-#include "platform/http/fileserver.h"
+#include "platform/fs/env.h"
+#include "platform/fs/path.h"
+#include "platform/fs/read_file.h"
+#include "platform/fs/walk.h"
 #include "platform/tmpl/set.h"
 #include "server/app.h"
 #include "server/template_files.h"
@@ -17,10 +20,10 @@ constexpr const char* kOsWord = "windows";
 // templateWalkStep appends template files to `list`; it stops the walk at
 // any error the walk hands in.
 Error templateWalkStep(const TemplateNameRule& rule, std::vector<std::string>* list,
-                       const std::string& path, const WalkEntry* entry, const Error& err) {
+                       const std::string& path, const fs::DirEntry* entry, const Error& err) {
   if (err) return err;
-  if (entry->isDir) return Error();
-  if (rule.Matches(BaseName(path))) list->push_back(path);
+  if (entry->is_dir) return Error();
+  if (rule.Matches(fs::BaseName(path))) list->push_back(path);
   return Error();
 }
 
@@ -30,9 +33,9 @@ std::pair<std::shared_ptr<const tmpl::Set>, Error> parseTemplateFiles(
     const std::vector<std::string>& files) {
   tmpl::SetBuilder builder;
   for (const std::string& path : files) {
-    auto [text, readErr] = ReadWholeFile(path);
+    auto [text, readErr] = fs::ReadWholeFile(*fs::Env::Default(), path, kMaxTemplateFileSize);
     if (readErr) return {nullptr, readErr};
-    if (Error err = builder.Add(std::string(BaseName(path)), std::move(text)))
+    if (Error err = builder.Add(std::string(fs::BaseName(path)), std::move(text)))
       return {nullptr, err};
   }
   return {builder.Finish(), Error()};
@@ -52,12 +55,13 @@ class ResponseOutput : public tmpl::Writer {
 
 Error App::initTemplates() {
   TemplateNameRule rule(kOsWord);
-  std::string dir = http::JoinPath(staticPath, "template");
+  std::string dir = fs::JoinPath(staticPath, "template");
   std::vector<std::string> list;
   Error walkErr =
-      WalkDir(dir, [&](const std::string& path, const WalkEntry* entry, const Error& err) {
-        return templateWalkStep(rule, &list, path, entry, err);
-      });
+      fs::WalkDir(*fs::Env::Default(), dir,
+                  [&](const std::string& path, const fs::DirEntry* entry, const Error& err) {
+                    return templateWalkStep(rule, &list, path, entry, err);
+                  });
   if (walkErr) return walkErr;
   if (list.empty()) return Error("no valid templates found in directory");
   auto [set, err] = parseTemplateFiles(list);

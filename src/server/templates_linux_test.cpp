@@ -4,16 +4,14 @@
 
 #include <filesystem>
 
-#include "platform/http/fileserver.h"
-#include "platform/http/fileserver_test_util.h"
+#include "platform/fs/temp_tree_test_util.h"
 #include "platform/tmpl/set.h"
 #include "server/app.h"
-#include "server/template_files.h"
 
 namespace tavrelin::server {
 namespace {
 
-using http::testing::TempTree;
+using fs::testing::TempTree;
 
 TEST(TemplatesLinux, SymbolicLinks) {
   TempTree tree;

@@ -6,8 +6,9 @@
 #include <filesystem>
 #include <thread>
 
-#include "platform/http/fileserver.h"
-#include "platform/http/fileserver_test_util.h"
+#include "platform/fs/env.h"
+#include "platform/fs/temp_tree_test_util.h"
+#include "platform/fs/walk.h"
 #include "platform/http/recorder.h"
 #include "platform/tmpl/set.h"
 #include "server/app.h"
@@ -16,7 +17,10 @@
 namespace tavrelin::server {
 namespace {
 
-using http::testing::TempTree;
+using fs::testing::TempTree;
+
+// kSep is the separator that the system writes between path elements.
+const std::string kSep(1, static_cast<char>(std::filesystem::path::preferred_separator));
 
 class TemplatesTest : public ::testing::Test {
  protected:
@@ -25,7 +29,9 @@ class TemplatesTest : public ::testing::Test {
   void Write(std::string_view rel, std::string_view text) {
     tree_.Write("static/template/" + std::string(rel), text);
   }
-  std::string templateDir() const { return http::JoinPath(app_.staticPath, "template"); }
+  // templateDir is where the loader must look: the static directory's
+  // "template", written with the system's separator.
+  std::string templateDir() const { return tree_.root() + kSep + "static" + kSep + "template"; }
 
   http::ResponseRecorder Serve(const std::string& method = "GET", const std::string& path = "/") {
     http::Request r;
@@ -69,8 +75,6 @@ TEST(TemplateNameRule, Names) {
       {"a.b.html", false},
   };
   for (const auto& c : cases) EXPECT_EQ(rule.Matches(c.base), c.ok) << c.base;
-  EXPECT_EQ(BaseName("a/b\\c.html"), "c.html");
-  EXPECT_EQ(BaseName("c.html"), "c.html");
 }
 
 TEST_F(TemplatesTest, WalkOrderAndEntry) {
@@ -82,15 +86,15 @@ TEST_F(TemplatesTest, WalkOrderAndEntry) {
   EXPECT_EQ(app_.cachedTemplates->entry(), "z.html");
 
   std::vector<std::string> seen;
-  ASSERT_FALSE(
-      WalkDir(templateDir(), [&](const std::string& path, const WalkEntry* e, const Error& err) {
-        EXPECT_FALSE(err);
-        seen.push_back(path.substr(templateDir().size()) + (e->isDir ? "/" : ""));
-        return Error();
-      }));
-  std::string sep(1, static_cast<char>(std::filesystem::path::preferred_separator));
-  EXPECT_EQ(seen, (std::vector<std::string>{"/", sep + "a/", sep + "a" + sep + "z.html",
-                                            sep + "a.html", sep + "b.html"}));
+  ASSERT_FALSE(fs::WalkDir(*fs::Env::Default(), templateDir(),
+                           [&](const std::string& path, const fs::DirEntry* e, const Error& err) {
+                             EXPECT_FALSE(err);
+                             seen.push_back(path.substr(templateDir().size()) +
+                                            (e->is_dir ? "/" : ""));
+                             return Error();
+                           }));
+  EXPECT_EQ(seen, (std::vector<std::string>{"/", kSep + "a/", kSep + "a" + kSep + "z.html",
+                                            kSep + "a.html", kSep + "b.html"}));
 
   http::ResponseRecorder w = Serve();
   EXPECT_EQ(w.status(), 200);

@@ -4,14 +4,14 @@
 
 #include <gtest/gtest.h>
 
-#include "platform/http/fileserver_test_util.h"
+#include "platform/fs/temp_tree_test_util.h"
 #include "platform/tmpl/set.h"
 #include "server/app.h"
 
 namespace tavrelin::server {
 namespace {
 
-using http::testing::TempTree;
+using fs::testing::TempTree;
 
 TEST(TemplatesWin32, WalkDoesNotDescendThroughDirectoryLinks) {
   TempTree tree;

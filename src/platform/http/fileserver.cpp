@@ -6,41 +6,22 @@
 
 #include <utility>
 
+#include "platform/fs/path.h"
 #include "platform/http/fileserver_internal.h"
 
 namespace tavrelin::http {
-
-namespace fs {
-
-std::function<OsError(const Entry&, std::vector<DirEntry>*)> ReadDirHook;
-
-Entry& Entry::operator=(Entry&& o) noexcept {
-  if (this != &o) {
-    Close();
-    path = std::move(o.path);
-    is_dir = o.is_dir;
-    size = o.size;
-    has_mtime = o.has_mtime;
-    mtime_sec = o.mtime_sec;
-    fd = std::exchange(o.fd, -1);
-    dir_handle = std::exchange(o.dir_handle, 0);
-  }
-  return *this;
-}
-
-}  // namespace fs
 
 namespace {
 
 using fileserver::ServeError;
 
 // OpenIn opens `element` inside directory `dir` (see LocalPath).
-fs::OsError OpenIn(std::string_view dir, std::string_view element, fs::Entry* out) {
+fs::OsError OpenIn(fs::Env& env, std::string_view dir, std::string_view element, fs::Entry* out) {
   std::string path;
   if (!LocalPath(dir, element, &path)) {
     return {fs::OsErrorKind::kOther, "http: invalid or unsafe file path"};
   }
-  fs::OsError err = fs::Open(path, out);
+  fs::OsError err = env.Open(path, out);
   if (err.kind != fs::OsErrorKind::kOther) return err;
   // Some systems report a path through a regular file ("a.txt/b") as
   // something other than a missing file; clients should see 404 for it.
@@ -53,7 +34,7 @@ fs::OsError OpenIn(std::string_view dir, std::string_view element, fs::Entry* ou
     prefix.append(path, i, j - i);
     if (j > i) {
       bool is_dir;
-      if (!fs::Stat(prefix, &is_dir)) return err;
+      if (!env.Stat(prefix, &is_dir)) return err;
       if (!is_dir) return {fs::OsErrorKind::kNotExist, err.text};
     }
     i = j + 1;
@@ -95,19 +76,13 @@ std::string UrlBase(std::string_view p) {
   return p.empty() ? "/" : std::string(p);
 }
 
-// BaseName is the last element of an opened path, either separator.
-std::string_view BaseName(std::string_view p) {
-  size_t i = p.find_last_of("/\\");
-  return i == std::string_view::npos ? p : p.substr(i + 1);
-}
-
 bool EndsWith(std::string_view s, std::string_view suffix) {
   return s.size() >= suffix.size() && s.substr(s.size() - suffix.size()) == suffix;
 }
 
 }  // namespace
 
-void ServeFile(ResponseWriter& w, const Request& r, std::string_view name) {
+void ServeFile(ResponseWriter& w, const Request& r, std::string_view name, fs::Env* env) {
   if (ContainsDotDot(r.path)) {
     ServeError(w, "invalid URL path", 400);
     return;
@@ -120,7 +95,7 @@ void ServeFile(ResponseWriter& w, const Request& r, std::string_view name) {
   }
 
   fs::Entry entry;
-  if (fs::OsError err = OpenIn(dir, file, &entry)) {
+  if (fs::OsError err = OpenIn(*env, dir, file, &entry)) {
     ServeOpenError(w, err);
     return;
   }
@@ -132,13 +107,13 @@ void ServeFile(ResponseWriter& w, const Request& r, std::string_view name) {
     std::string_view base = file;
     if (!base.empty() && base.back() == '/') base.remove_suffix(1);
     fs::Entry index;
-    if (!OpenIn(dir, std::string(base) + "/index.html", &index)) entry = std::move(index);
+    if (!OpenIn(*env, dir, std::string(base) + "/index.html", &index)) entry = std::move(index);
   }
   if (entry.is_dir) {
-    fileserver::ServeListing(w, r, entry);
+    fileserver::ServeListing(w, r, *env, entry);
     return;
   }
-  fileserver::ServeContent(w, r, BaseName(entry.path), entry);
+  fileserver::ServeContent(w, r, *env, fs::BaseName(entry.path), entry);
 }
 
 }  // namespace tavrelin::http

@@ -7,6 +7,7 @@
 #include <string>
 #include <string_view>
 
+#include "platform/fs/env.h"
 #include "platform/http/handler.h"
 
 namespace tavrelin::http {
@@ -14,8 +15,9 @@ namespace tavrelin::http {
 // ServeFile answers `r` with the file or directory named `name`. "/" and "\"
 // both separate path elements of `name`. Requests whose URL path holds a
 // ".." element are refused, so a name made by appending the URL path to a
-// directory never leaves that directory.
-void ServeFile(ResponseWriter& w, const Request& r, std::string_view name);
+// directory never leaves that directory. Files are reached through `env`.
+void ServeFile(ResponseWriter& w, const Request& r, std::string_view name,
+               fs::Env* env = fs::Env::Default());
 
 // The pieces of the path handling, exposed for tests and fuzzing.
 
@@ -38,12 +40,6 @@ bool IsValidLocalName(std::string_view rel);
 // with IsValidLocalName, then joined to `dir` and the whole cleaned, written
 // with the system's separator. False when the element is not a valid name.
 bool LocalPath(std::string_view dir, std::string_view element, std::string* out);
-
-// JoinPath joins and cleans `dir` and `rel` lexically, treating "/" and "\"
-// as separators and writing the system's separator; an empty `dir` is ".".
-// After a bare drive name ("C:") no separator is put, so "C:" and "x" give
-// "C:x", relative to that drive's working directory.
-std::string JoinPath(std::string_view dir, std::string_view rel);
 
 // HrefForName writes a directory entry's name as a relative URL path:
 // percent-escaped where a path needs it ("?", "#", "%", spaces, controls,

@@ -40,7 +40,8 @@ std::string RandomBoundary() {
 
 }  // namespace
 
-void ServeContent(ResponseWriter& w, const Request& r, std::string_view name, fs::Entry& file) {
+void ServeContent(ResponseWriter& w, const Request& r, fs::Env& env, std::string_view name,
+                  fs::Entry& file) {
   SetLastModified(w, file);
   std::string range_header;
   if (CheckPreconditions(w, r, file, &range_header)) return;
@@ -55,9 +56,13 @@ void ServeContent(ResponseWriter& w, const Request& r, std::string_view name, fs
     ctype = TypeByExtension(Extension(name));
     if (ctype.empty()) {
       char buf[kSniffLen];
-      size_t n = fs::ReadSome(file, buf, sizeof buf);
+      // A file that cannot be read sniffs as what was read of it (perhaps
+      // nothing); sending it then fails alike and ends the answer early.
+      size_t n = 0;
+      fs::OsError readErr = env.Read(file, buf, sizeof buf, &n);
+      (void)readErr;
       ctype = DetectContentType(std::string_view(buf, n));
-      if (!fs::SeekStart(file)) {
+      if (!env.SeekStart(file)) {
         ServeError(w, "seeker can't seek", 500);
         return;
       }

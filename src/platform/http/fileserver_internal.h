@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <string_view>
 
-#include "platform/http/fileserver_os.h"
+#include "platform/fs/env.h"
 #include "platform/http/handler.h"
 
 namespace tavrelin::http::fileserver {
@@ -44,9 +44,10 @@ bool CheckPreconditions(ResponseWriter& w, const Request& r, const fs::Entry& e,
 
 // ServeContent answers with an opened regular file; `name` gives the
 // extension for the content type.
-void ServeContent(ResponseWriter& w, const Request& r, std::string_view name, fs::Entry& file);
+void ServeContent(ResponseWriter& w, const Request& r, fs::Env& env, std::string_view name,
+                  fs::Entry& file);
 
 // ServeListing answers with the listing of an opened directory.
-void ServeListing(ResponseWriter& w, const Request& r, const fs::Entry& dir);
+void ServeListing(ResponseWriter& w, const Request& r, fs::Env& env, const fs::Entry& dir);
 
 }  // namespace tavrelin::http::fileserver

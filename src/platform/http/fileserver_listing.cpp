@@ -10,7 +10,7 @@
 
 namespace tavrelin::http::fileserver {
 
-void ServeListing(ResponseWriter& w, const Request& r, const fs::Entry& dir) {
+void ServeListing(ResponseWriter& w, const Request& r, fs::Env& env, const fs::Entry& dir) {
   if (CheckIfModifiedSince(r, dir) == Cond::kFalse) {
     WriteNotModified(w);
     return;
@@ -18,7 +18,7 @@ void ServeListing(ResponseWriter& w, const Request& r, const fs::Entry& dir) {
   SetLastModified(w, dir);
 
   std::vector<fs::DirEntry> entries;
-  fs::OsError err = fs::ReadDirHook ? fs::ReadDirHook(dir, &entries) : fs::ReadDir(dir, &entries);
+  fs::OsError err = env.ReadDir(dir, &entries);
   if (err) {
     log::Printf("http: error reading directory: %s", err.text.c_str());
     ErrorResponse(w, "Error reading directory", 500);

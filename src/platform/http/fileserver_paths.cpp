@@ -1,15 +1,13 @@
 // Path handling of the file responder (see fileserver.h): the ".." check,
 // splitting, the valid-local-name check, lexical joining and the escaping of
 // names in listings.
+#include "platform/fs/path.h"
 #include "platform/http/fileserver.h"
-#include "platform/http/fileserver_os.h"
 #include "platform/http/path.h"
 #include "platform/strings/html.h"
 
 namespace tavrelin::http {
 namespace {
-
-bool IsSep(char c) { return c == '/' || c == '\\'; }
 
 char Upper(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; }
 
@@ -73,7 +71,7 @@ bool ContainsDotDot(std::string_view url_path) {
   size_t i = 0;
   while (i < url_path.size()) {
     size_t j = i;
-    while (j < url_path.size() && !IsSep(url_path[j])) ++j;
+    while (j < url_path.size() && !fs::IsSeparator(url_path[j])) ++j;
     if (url_path.substr(i, j - i) == "..") return true;
     i = j + 1;
   }
@@ -83,7 +81,7 @@ bool ContainsDotDot(std::string_view url_path) {
 void SplitFileName(std::string_view name, std::string* dir, std::string* file) {
   size_t vol = fs::VolumeName(name).size();
   size_t i = name.size();
-  while (i > vol && !IsSep(name[i - 1])) --i;
+  while (i > vol && !fs::IsSeparator(name[i - 1])) --i;
   *dir = std::string(name.substr(0, i));
   *file = std::string(name.substr(i));
 }
@@ -102,19 +100,6 @@ bool IsValidLocalName(std::string_view rel) {
   return true;
 }
 
-std::string JoinPath(std::string_view dir, std::string_view rel) {
-  std::string joined(dir);
-  // A bare drive name ("C:") keeps `rel` relative to that drive's working
-  // directory, so no separator goes between them.
-  bool bare_drive = !dir.empty() && dir.back() == ':' && fs::VolumeName(dir).size() == dir.size();
-  if (!joined.empty() && !rel.empty() && !bare_drive) joined.push_back('/');
-  joined.append(rel);
-  if (joined.empty()) return ".";
-
-  std::string_view vol = fs::VolumeName(joined);
-  return CleanPathWith(vol, std::string_view(joined).substr(vol.size()), IsSep, fs::kSeparator);
-}
-
 bool LocalPath(std::string_view dir, std::string_view element, std::string* out) {
   std::string rooted(1, '/');
   rooted.append(element);
@@ -123,7 +108,7 @@ bool LocalPath(std::string_view dir, std::string_view element, std::string* out)
   if (!IsValidLocalName(rel)) return false;
   // The element is joined as a rooted path, so that inside a bare drive
   // name it names the drive's root entry ("C:" and "x" give "C:\\x").
-  *out = JoinPath(dir.empty() ? "." : dir, "/" + rel);
+  *out = fs::JoinPath(dir.empty() ? "." : dir, "/" + rel);
   return true;
 }
 

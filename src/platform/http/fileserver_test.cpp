@@ -9,7 +9,6 @@
 
 #include <map>
 
-#include "platform/http/fileserver_os.h"
 #include "platform/http/fileserver_test_util.h"
 #include "platform/http/http_date.h"
 
@@ -42,12 +41,12 @@ class FileServerTest : public ::testing::Test {
 
   // Serve answers `q` as the static handler does: the file name is the
   // static directory followed by the URL path without "/static".
-  ResponseRecorder Serve(const Req& q) {
+  ResponseRecorder Serve(const Req& q, fs::Env* env = fs::Env::Default()) {
     Request r = MakeRequest(q);
     std::string rest = q.path;
     if (rest.rfind("/static", 0) == 0) rest.erase(0, 7);
     ResponseRecorder w;
-    ServeFile(w, r, static_ + rest);
+    ServeFile(w, r, static_ + rest, env);
     return w;
   }
 
@@ -290,15 +289,42 @@ TEST_F(FileServerTest, ListingOfTheStaticRootWithoutIndex) {
   EXPECT_THAT(w.body(), ::testing::HasSubstr("<a href=\"a..b.css\">a..b.css</a>\n"));
 }
 
+// FailingEnv is the real file system except for the operations a test
+// makes fail.
+class FailingEnv : public fs::EnvWrapper {
+ public:
+  FailingEnv() : EnvWrapper(fs::Env::Default()) {}
+  bool fail_read_dir = false;
+  bool fail_seek = false;
+
+  fs::OsError ReadDir(const fs::Entry& dir, std::vector<fs::DirEntry>* out) override {
+    if (fail_read_dir) return {fs::OsErrorKind::kOther, "readdirent: input/output error"};
+    return EnvWrapper::ReadDir(dir, out);
+  }
+  bool SeekStart(const fs::Entry& file) override {
+    return !fail_seek && EnvWrapper::SeekStart(file);
+  }
+};
+
 TEST_F(FileServerTest, UnreadableDirectory) {
-  fs::ReadDirHook = [](const fs::Entry&, std::vector<fs::DirEntry>*) {
-    return fs::OsError{fs::OsErrorKind::kOther, "readdirent: input/output error"};
-  };
-  ResponseRecorder w = Serve({"GET", "/static/sub/"});
-  fs::ReadDirHook = nullptr;
+  FailingEnv env;
+  env.fail_read_dir = true;
+  ResponseRecorder w = Serve({"GET", "/static/sub/"}, &env);
   EXPECT_EQ(w.status(), 500);
   EXPECT_EQ(w.body(), "Error reading directory\n");
   EXPECT_TRUE(w.sent_header().Has("Last-Modified"));
+}
+
+TEST_F(FileServerTest, FileThatCannotBeRewoundAfterSniffing) {
+  // Only a file without a known extension is sniffed and so rewound.
+  FailingEnv env;
+  env.fail_seek = true;
+  ResponseRecorder sniffed = Serve({"GET", "/static/page"}, &env);
+  EXPECT_EQ(sniffed.status(), 500);
+  EXPECT_EQ(sniffed.body(), "seeker can't seek\n");
+  ResponseRecorder typed = Serve({"GET", "/static/site.css"}, &env);
+  EXPECT_EQ(typed.status(), 200);
+  EXPECT_EQ(typed.body(), "body{}");
 }
 
 TEST_F(FileServerTest, Preconditions) {

@@ -1,8 +1,7 @@
 // Lexical path helpers (see path.h).
 #include "platform/http/path.h"
 
-#include <vector>
-
+#include "platform/fs/path.h"
 #include "platform/strings/hex.h"
 
 namespace tavrelin::http {
@@ -11,39 +10,7 @@ namespace {
 bool IsSlash(char c) { return c == '/'; }
 }  // namespace
 
-std::string CleanPath(std::string_view p) { return CleanPathWith({}, p, IsSlash, '/'); }
-
-std::string CleanPathWith(std::string_view prefix, std::string_view rest, bool (*is_sep)(char),
-                          char sep) {
-  bool rooted = !rest.empty() && is_sep(rest.front());
-  std::vector<std::string_view> parts;
-  size_t i = 0;
-  while (i <= rest.size()) {
-    size_t j = i;
-    while (j < rest.size() && !is_sep(rest[j])) ++j;
-    std::string_view elem = rest.substr(i, j - i);
-    if (elem.empty() || elem == ".") {
-      // dropped
-    } else if (elem == "..") {
-      if (!parts.empty() && parts.back() != "..") {
-        parts.pop_back();
-      } else if (!rooted) {
-        parts.push_back(elem);
-      }
-    } else {
-      parts.push_back(elem);
-    }
-    i = j + 1;
-  }
-  std::string out(prefix);
-  if (rooted) out.push_back(sep);
-  for (size_t k = 0; k < parts.size(); ++k) {
-    if (k > 0) out.push_back(sep);
-    out.append(parts[k]);
-  }
-  if (out.size() == prefix.size()) out.push_back('.');
-  return out;
-}
+std::string CleanPath(std::string_view p) { return fs::CleanPathWith({}, p, IsSlash, '/'); }
 
 bool PercentDecode(std::string_view in, std::string* out) {
   std::string result;
