@@ -1,0 +1,103 @@
+// The page is honest about failure: the server's own message for a command
+// it refuses, a banner soon after a tap when the server is gone, the banner
+// cleared without a tap once the server is back (found by asking for a
+// static file, never by an empty key command), and no burst of late taps
+// from a server that hung for a while.
+import { test, before, after } from 'node:test';
+import assert from 'node:assert/strict';
+import { launch, Server, startServer, openPage, devices, sleep, until, UNREACHABLE } from './harness.mjs';
+
+let browser;
+before(async () => {
+  browser = await launch();
+});
+after(async () => {
+  await browser?.close();
+});
+
+const bannerText = (page) => page.locator('#banner').textContent();
+const play = (page) => page.locator('#view-media [data-key="VK_MEDIA_PLAY_PAUSE"]');
+
+test('a refused key command shows the server message until a tap succeeds', async () => {
+  const server = await startServer();
+  const p = await openPage(browser, server, devices.phone);
+  try {
+    // The page as a later key table might leave it: a key this program lacks.
+    await p.page.evaluate(() => (document.querySelector('[data-key="VK_MEDIA_STOP"]').dataset.key = 'VK_NOPE'));
+    await p.page.locator('[data-key="VK_NOPE"]').tap();
+    assert.equal(await until(() => bannerText(p.page), 2000), 'unsupported key "VK_NOPE"');
+    assert.ok(await p.page.locator('#banner').isVisible());
+    await play(p.page).tap();
+    assert.equal(await until(async () => (await bannerText(p.page)) === '', 2000), true);
+    assert.equal(await p.page.locator('#banner').isVisible(), false);
+  } finally {
+    await p.close();
+    await server.stop();
+  }
+});
+
+test('server stopped: banner soon after a tap; started again: banner gone with no tap', async () => {
+  const server = await startServer();
+  const p = await openPage(browser, server, devices.phone);
+  try {
+    await server.stop();
+    const tapped = Date.now();
+    await play(p.page).tap();
+    assert.equal(await until(async () => (await bannerText(p.page)) === UNREACHABLE, 2500), true, 'no banner');
+    console.log(`banner ${Date.now() - tapped} ms after the tap`);
+    const apiBefore = p.requests.filter((r) => r.includes('/api')).length;
+    await sleep(1000);
+    const again = new Server(server.port);
+    await until(() => again.start().then(() => true, () => false), 5000);
+    const restarted = Date.now();
+    const cleared = await until(async () => (await bannerText(p.page)) === '', 10000);
+    assert.equal(cleared, true, 'the banner stayed');
+    console.log(`banner gone ${Date.now() - restarted} ms after the restart`);
+    assert.equal(p.requests.filter((r) => r.includes('/api')).length, apiBefore, 'a key command while failing');
+    assert.ok(p.requests.some((r) => r.startsWith('GET /static/')), 'no check of a static file');
+    assert.equal(again.lines.length, 0, 'keys pressed with no tap');
+    // And taps work again.
+    await play(p.page).tap();
+    await again.waitLines(2);
+    assert.equal(again.lines.length, 2);
+    await again.stop();
+  } finally {
+    await p.close();
+  }
+});
+
+test('server frozen while three taps are made: at most one arrives when it resumes', async () => {
+  const server = await startServer();
+  const p = await openPage(browser, server, devices.phone);
+  try {
+    await play(p.page).tap();
+    await server.waitLines(2);
+    server.signal('SIGSTOP');
+    const from = server.lines.length;
+    // One tap while the first is still out, one after it has timed out.
+    for (const wait of [0, 500, 2200]) {
+      await sleep(wait);
+      await play(p.page).tap();
+    }
+    assert.equal(await until(async () => (await bannerText(p.page)) === UNREACHABLE, 2500), true, 'no banner');
+    await sleep(1000);
+    server.signal('SIGCONT');
+    await sleep(3000);
+    const arrived = (server.lines.length - from) / 2;
+    console.log(`${arrived} of 3 taps arrived after the server resumed`);
+    assert.ok(arrived <= 1, `${arrived} key commands arrived late`);
+    // The page finds the server again by itself, and taps work.
+    assert.equal(await until(async () => (await bannerText(p.page)) === '', 6000), true, 'the banner stayed');
+    const now = server.lines.length;
+    await play(p.page).tap();
+    await server.waitLines(now + 2);
+    assert.equal(server.lines.length, now + 2);
+    assert.deepEqual(
+      (await p.allProblems()).filter((m) => !/Failed to load resource|ERR_/.test(m)),
+      []
+    );
+  } finally {
+    await p.close();
+    await server.stop();
+  }
+});

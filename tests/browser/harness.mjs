@@ -1,0 +1,212 @@
+// harness.mjs: what the browser tests share. Starts the real program (the
+// build with the trace keyboard, which writes each key event as a line on
+// standard error), launches headless Chromium, opens pages that record every
+// page error, console error and security-policy violation, and knows the key
+// table's names (from its source) and the trace lines each key gives (from
+// the program itself). The tests run inside a private network namespace
+// (tests/e2e/netns-run), where the program finds the address 10.0.0.5.
+import { spawn, execFileSync } from 'node:child_process';
+import { readFileSync, mkdirSync, accessSync, constants } from 'node:fs';
+import { createRequire } from 'node:module';
+import path from 'node:path';
+
+export const source = process.env.TAVRELIN_SOURCE;
+export const program = process.env.TAVRELIN_PROGRAM;
+export const outDir = process.env.TAVRELIN_BROWSER_OUT;
+const require = createRequire(path.join(outDir, 'node_modules', 'x.js'));
+const { chromium } = require('playwright-core');
+
+export const UNREACHABLE =
+  'Cannot reach the PC. Is Tavrelin running, and is this phone on the same network?';
+
+export const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
+
+// until polls `check` every 25 ms until it returns a true value or `ms`
+// pass; it returns the value (or the last false one).
+export async function until(check, ms) {
+  const end = Date.now() + ms;
+  for (;;) {
+    const v = await check();
+    if (v || Date.now() > end) return v;
+    await sleep(25);
+  }
+}
+
+// keyTableNames: the names of the key table, read from its source.
+export function keyTableNames() {
+  const text = readFileSync(path.join(source, 'src/keys/key_table.cpp'), 'utf8');
+  return [...text.matchAll(/\{"(VK_[A-Z0-9_]+)", 0x[0-9A-F]+\}/g)].map((m) => m[1]);
+}
+
+// Server is one run of the program on `port`; `lines` collects its
+// standard error, line by line.
+export class Server {
+  constructor(port) {
+    this.port = port;
+    this.lines = [];
+  }
+
+  async start() {
+    const child = spawn(program, ['-port', String(this.port), '-static-path', path.join(source, 'static')], {
+      stdio: ['ignore', 'pipe', 'pipe'],
+    });
+    this.child = child;
+    let partial = '';
+    child.stderr.setEncoding('utf8');
+    child.stderr.on('data', (chunk) => {
+      const parts = (partial + chunk).split('\n');
+      partial = parts.pop();
+      this.lines.push(...parts);
+    });
+    let out = '';
+    child.stdout.setEncoding('utf8');
+    child.stdout.on('data', (chunk) => (out += chunk));
+    const started = await until(() => /Server started at (\S+)/.exec(out), 5000);
+    if (!started) throw new Error(`the program did not start: ${out} ${this.lines.join('\n')}`);
+    this.url = started[1] + '/';
+    return this;
+  }
+
+  stop(signal = 'SIGKILL') {
+    const child = this.child;
+    if (!child || child.exitCode !== null) return Promise.resolve();
+    return new Promise((resolve) => {
+      child.once('exit', resolve);
+      child.kill(signal);
+    });
+  }
+
+  signal(name) {
+    this.child.kill(name);
+  }
+
+  // waitLines waits until standard error holds `count` lines.
+  async waitLines(count, ms = 2000) {
+    await until(() => this.lines.length >= count, ms);
+    return this.lines.length;
+  }
+
+  // tap sends a key command directly, the way the page does.
+  async tap(key) {
+    const res = await fetch(this.url + 'api', {
+      method: 'POST',
+      headers: { 'Content-Type': 'application/json' },
+      body: JSON.stringify({ key }),
+    });
+    return res.status;
+  }
+
+  // traces returns, for each name, the two lines its key command leaves.
+  async traces(names) {
+    const map = new Map();
+    for (const name of names) {
+      const before = this.lines.length;
+      const status = await this.tap(name);
+      if (status !== 200) throw new Error(`${name}: status ${status}`);
+      await this.waitLines(before + 2);
+      map.set(name, this.lines.slice(before, before + 2));
+    }
+    return map;
+  }
+}
+
+let nextPort = 18600 + (process.pid % 50) * 10;
+export async function startServer() {
+  return new Server(nextPort++).start();
+}
+
+// findChromium: $CHROMIUM, or chromium on the PATH.
+function findChromium() {
+  if (process.env.CHROMIUM) return process.env.CHROMIUM;
+  for (const dir of (process.env.PATH || '').split(':')) {
+    for (const name of ['chromium', 'chromium-browser']) {
+      const file = path.join(dir, name);
+      try {
+        accessSync(file, constants.X_OK);
+        return file;
+      } catch {
+        // not here
+      }
+    }
+  }
+  throw new Error('no chromium on the PATH (set CHROMIUM)');
+}
+
+export async function launch() {
+  const root = process.getuid && process.getuid() === 0;
+  return chromium.launch({
+    executablePath: findChromium(),
+    headless: true,
+    args: root ? ['--no-sandbox'] : [],
+  });
+}
+
+// Devices the page must serve well.
+export const devices = {
+  phone: { viewport: { width: 390, height: 844 }, isMobile: true, hasTouch: true, deviceScaleFactor: 2 },
+  small: { viewport: { width: 320, height: 568 }, isMobile: true, hasTouch: true, deviceScaleFactor: 2 },
+  landscape: { viewport: { width: 844, height: 390 }, isMobile: true, hasTouch: true, deviceScaleFactor: 2 },
+  tablet: { viewport: { width: 820, height: 1180 }, isMobile: true, hasTouch: true, deviceScaleFactor: 2 },
+  desktop: { viewport: { width: 1366, height: 768 } },
+};
+
+// openPage opens the page in a new context and records what goes wrong:
+// page errors, console errors and warnings, policy violations and failed
+// or refused requests. `problems` lists them; `requests` lists the
+// page's requests as "METHOD path body".
+export async function openPage(browser, server, options = {}) {
+  const context = await browser.newContext({ colorScheme: 'light', ...options });
+  const page = await context.newPage();
+  const problems = [];
+  const requests = [];
+  page.on('pageerror', (e) => problems.push(`page error: ${e.message}`));
+  page.on('console', (m) => {
+    if (m.type() === 'error' || m.type() === 'warning') problems.push(`console ${m.type()}: ${m.text()}`);
+  });
+  page.on('request', (r) => requests.push(`${r.method()} ${new URL(r.url()).pathname} ${r.postData() || ''}`));
+  page.on('response', (r) => {
+    if (r.status() >= 400 && !new URL(r.url()).pathname.startsWith('/api')) {
+      problems.push(`${r.status()} for ${r.url()}`);
+    }
+  });
+  await page.addInitScript(() => {
+    window.__violations = [];
+    document.addEventListener('securitypolicyviolation', (e) =>
+      window.__violations.push(`${e.violatedDirective} ${e.blockedURI} ${e.sourceFile}:${e.lineNumber}`)
+    );
+  });
+  await page.goto(server.url);
+  const result = {
+    context,
+    page,
+    problems,
+    requests,
+    // allProblems adds the policy violations seen so far.
+    async allProblems() {
+      const violations = await page.evaluate(() => window.__violations).catch(() => []);
+      return [...problems, ...violations.map((v) => `policy violation: ${v}`)];
+    },
+    async close() {
+      await context.close();
+    },
+  };
+  return result;
+}
+
+// showView taps or clicks the tab of view `name`.
+export async function showView(page, name, touch) {
+  const tab = page.locator(`#tab-${name}`);
+  if (touch) await tab.tap();
+  else await tab.click();
+  await page.locator(`#view-${name}`).waitFor({ state: 'visible' });
+}
+
+export const views = ['media', 'navigate', 'presentation', 'keys'];
+
+export function screenshotPath(name) {
+  const dir = path.join(outDir, 'screenshots');
+  mkdirSync(dir, { recursive: true });
+  return path.join(dir, `${name}.png`);
+}
+
+export { execFileSync };
