@@ -41,6 +41,17 @@ function layoutProblems() {
     if (el.scrollWidth > el.clientWidth + 1 || el.scrollHeight > el.clientHeight + 1) {
       problems.push(`${name(el)}: its text does not fit`);
     }
+    // A word cut in two to fit ("Backspac" over "e") fits, but reads badly.
+    const walker = document.createTreeWalker(el, NodeFilter.SHOW_TEXT);
+    for (let t = walker.nextNode(); t; t = walker.nextNode()) {
+      if (t.parentElement.getBoundingClientRect().width <= 1) continue; // seen only by screen readers
+      for (const m of t.data.matchAll(/\S+/g)) {
+        const range = document.createRange();
+        range.setStart(t, m.index);
+        range.setEnd(t, m.index + m[0].length);
+        if (range.getClientRects().length > 1) problems.push(`${name(el)}: "${m[0]}" is broken across lines`);
+      }
+    }
     if (r.width < 32 || r.height < 32) problems.push(`${name(el)} is only ${Math.round(r.width)}x${Math.round(r.height)}`);
     // Positions within the scrolled content, which do not change as it scrolls.
     const dx = tabs.includes(el) ? 0 : view.scrollLeft;
