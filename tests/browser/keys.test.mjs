@@ -117,6 +117,7 @@ test('a held key repeats until it is let go, the pointer leaves or the touch end
     { how: 'mouse released', device: devices.desktop },
     { how: 'mouse leaves', device: devices.desktop },
     { how: 'finger lifted', device: devices.phone },
+    { how: 'finger slides off', device: devices.phone },
   ];
   for (const h of holds) {
     const p = await openPage(browser, server, h.device);
@@ -127,7 +128,7 @@ test('a held key repeats until it is let go, the pointer leaves or the touch end
       const y = box.y + box.height / 2;
       const from = server.lines.length;
       let cdp;
-      if (h.how === 'finger lifted') {
+      if (h.how.startsWith('finger')) {
         cdp = await p.context.newCDPSession(p.page);
         await cdp.send('Input.dispatchTouchEvent', { type: 'touchStart', touchPoints: [{ x, y }] });
       } else {
@@ -136,16 +137,21 @@ test('a held key repeats until it is let go, the pointer leaves or the touch end
       }
       await sleep(1500);
       if (h.how === 'finger lifted') await cdp.send('Input.dispatchTouchEvent', { type: 'touchEnd', touchPoints: [] });
+      else if (h.how === 'finger slides off') {
+        await cdp.send('Input.dispatchTouchEvent', { type: 'touchMove', touchPoints: [{ x, y: box.y - 40 }] });
+      }
       else if (h.how === 'mouse leaves') await p.page.mouse.move(x, box.y - 40);
       else await p.page.mouse.up();
       // A command that was already out may still land.
       await sleep(300);
       const held = downs('VK_VOLUME_UP', from);
+      console.log(`${h.how}: ${held} taps in a 1.5 s hold`);
       assert.ok(held >= 5, `${h.how}: ${held} taps in 1.5 s`);
       assert.ok(held <= 14, `${h.how}: ${held} taps in 1.5 s`);
       await sleep(1000);
       assert.equal(downs('VK_VOLUME_UP', from), held, `${h.how}: taps after the hold ended`);
       if (h.how === 'mouse leaves') await p.page.mouse.up();
+      if (h.how === 'finger slides off') await cdp.send('Input.dispatchTouchEvent', { type: 'touchEnd', touchPoints: [] });
       assert.deepEqual(await p.allProblems(), []);
     } finally {
       await p.close();
@@ -165,6 +171,99 @@ test('a key that does not repeat sends once however long it is held', async () =
     await until(() => downs('VK_MEDIA_PLAY_PAUSE', from) > 0, 2000);
     await sleep(300);
     assert.equal(downs('VK_MEDIA_PLAY_PAUSE', from), 1);
+  } finally {
+    await p.close();
+  }
+});
+
+test('a tap feels like a key: pressed while down, a flash once sent, a short vibration', async () => {
+  for (const device of ['desktop', 'phone']) {
+    const p = await openPage(browser, server, devices[device]);
+    try {
+      await p.page.evaluate(() => {
+        window.__vibrations = 0;
+        navigator.vibrate = () => ++window.__vibrations > 0;
+      });
+      const button = p.page.locator('#view-media [data-key="VK_MEDIA_NEXT_TRACK"]');
+      const box = await button.boundingBox();
+      const x = box.x + box.width / 2;
+      const y = box.y + box.height / 2;
+      const classes = () => button.getAttribute('class');
+      let cdp;
+      // A first tap gives the page its user activation, which vibration needs.
+      await button.click();
+      await sleep(300);
+      if (device === 'phone') {
+        cdp = await p.context.newCDPSession(p.page);
+        await cdp.send('Input.dispatchTouchEvent', { type: 'touchStart', touchPoints: [{ x, y }] });
+      } else {
+        await p.page.mouse.move(x, y);
+        await p.page.mouse.down();
+      }
+      assert.match(await classes(), /\bpressed\b/, `${device}: pressed while down`);
+      if (device === 'phone') await cdp.send('Input.dispatchTouchEvent', { type: 'touchEnd', touchPoints: [] });
+      else await p.page.mouse.up();
+      assert.doesNotMatch(await classes(), /\bpressed\b/, `${device}: pressed after release`);
+      assert.ok(await until(async () => /\bsent\b/.test(await classes()), 1000), `${device}: no flash`);
+      assert.ok(await until(async () => !/\bsent\b/.test(await classes()), 1000), `${device}: the flash stays`);
+      assert.ok((await p.page.evaluate(() => window.__vibrations)) >= 1, `${device}: no vibration`);
+      assert.deepEqual(await p.allProblems(), []);
+    } finally {
+      await p.close();
+    }
+  }
+});
+
+test('buttons neither zoom on a double tap, nor select text, nor open a long-press menu', async () => {
+  const p = await openPage(browser, server, devices.phone);
+  try {
+    const found = await p.page.evaluate(() => {
+      const button = document.querySelector('.key');
+      const menu = new MouseEvent('contextmenu', { bubbles: true, cancelable: true });
+      button.dispatchEvent(menu);
+      const style = getComputedStyle(button);
+      return {
+        touchAction: getComputedStyle(document.documentElement).touchAction,
+        select: style.userSelect,
+        callout: style.webkitTouchCallout || 'none',
+        menuPrevented: menu.defaultPrevented,
+      };
+    });
+    assert.deepEqual(found, { touchAction: 'manipulation', select: 'none', callout: 'none', menuPrevented: true });
+    // Two quick taps are two key presses and leave the page at its scale.
+    const from = server.lines.length;
+    const button = p.page.locator('#view-media [data-key="VK_MEDIA_NEXT_TRACK"]');
+    await button.tap();
+    await button.tap();
+    await server.waitLines(from + 4);
+    assert.equal(downs('VK_MEDIA_NEXT_TRACK', from), 2);
+    assert.equal(await p.page.evaluate(() => visualViewport.scale), 1);
+  } finally {
+    await p.close();
+  }
+});
+
+test('the talk timer counts from the start of the show, pauses and resets', async () => {
+  const p = await openPage(browser, server, devices.phone);
+  try {
+    await p.context.clock.install();
+    await p.page.reload();
+    await showView(p.page, 'presentation', true);
+    const clock = p.page.locator('#clock');
+    const toggle = p.page.locator('#timer-toggle');
+    assert.equal(await clock.textContent(), '0:00');
+    await p.page.locator('#view-presentation [data-key="VK_F5"]').tap();
+    await p.context.clock.fastForward(65_000);
+    assert.equal(await clock.textContent(), '1:05');
+    assert.equal(await toggle.textContent(), 'Pause timer');
+    await toggle.tap();
+    await p.context.clock.fastForward(30_000);
+    assert.equal(await clock.textContent(), '1:05', 'paused');
+    await toggle.tap();
+    await p.context.clock.fastForward(3600_000);
+    assert.equal(await clock.textContent(), '1:01:05');
+    await p.page.locator('#timer-reset').tap();
+    assert.equal(await clock.textContent(), '0:00');
   } finally {
     await p.close();
   }
