@@ -11,18 +11,14 @@
 
 #include "platform/error.h"
 #include "platform/http/header.h"
+#include "platform/io/reader.h"
 
 namespace tavrelin::http {
 
 // Body is the request body as a pull stream.
-class Body {
- public:
-  virtual ~Body() = default;
-  // Read copies up to `cap` bytes into `buf` and returns how many it copied.
-  // It returns 0 with an empty error at the end of the body, and 0 with a
-  // failure when the body cannot be read (peer gone, bad chunking, limit).
-  virtual size_t Read(char* buf, size_t cap, Error* err) = 0;
-};
+// Read (see io::Reader) fails when the body cannot be read: the peer gone,
+// bad chunking, a limit.
+class Body : public io::Reader {};
 
 struct Request {
   std::string method;      // as sent, e.g. "POST"

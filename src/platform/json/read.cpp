@@ -12,7 +12,7 @@ constexpr size_t kChunk = 512;
 
 }  // namespace
 
-Error ReadFirstValue(http::Body& body, std::string* raw) {
+Error ReadFirstValue(io::Reader& body, std::string* raw) {
   raw->clear();
   Scanner scanner;
   char buf[kChunk];

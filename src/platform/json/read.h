@@ -1,12 +1,12 @@
-// ReadFirstValue: the first phase of reading a JSON document from a request
-// body: it takes the body's first JSON value off the stream and checks its
+// ReadFirstValue: the first phase of reading a JSON document from a stream
+// (such as a request body): it takes the body's first JSON value off the stream and checks its
 // syntax, without knowing what record the value will be applied to.
 #pragma once
 
 #include <string>
 
 #include "platform/error.h"
-#include "platform/http/handler.h"
+#include "platform/io/reader.h"
 
 namespace tavrelin::json {
 
@@ -22,6 +22,6 @@ namespace tavrelin::json {
 //     EOF" inside the value (a number at the top level may end with the
 //     body, since only a following byte or the end completes it);
 //   - a failed read: that error, unchanged.
-Error ReadFirstValue(http::Body& body, std::string* raw);
+Error ReadFirstValue(io::Reader& body, std::string* raw);
 
 }  // namespace tavrelin::json

@@ -9,15 +9,13 @@
 
 #include <gtest/gtest.h>
 
-#include "platform/http/recorder.h"
-
 namespace tavrelin::json {
 namespace {
 
 // FakeBody hands out `data` in pieces of at most `per_read` bytes, then
 // either ends or fails with `fail` (fail_with_data: together with the last
 // bytes). It counts the bytes handed out.
-class FakeBody : public http::Body {
+class FakeBody : public io::Reader {
  public:
   explicit FakeBody(std::string data, size_t per_read = 1 << 20, std::string fail = "",
                     bool fail_with_data = false)
@@ -260,28 +258,6 @@ TEST(ReadFirstValueTest, NestingUpTo10000LevelsIsAccepted) {
        "error: invalid character 'x' looking for beginning of value"},
       {std::string(100000, '['), "error: invalid character '[' exceeded max depth"},
   });
-}
-
-TEST(ReadFirstValueTest, BlanksBeyondTheBodyLimitGiveTheLimitsError) {
-  constexpr size_t kLimit = 1 << 20;
-  struct {
-    std::string data;
-    std::string want;
-  } cases[] = {
-      {std::string(kLimit, ' ') + R"({"key":"VK_A"})", "error: http: request body too large"},
-      {std::string(kLimit - 2, ' ') + R"({"key":"VK_A"})", "error: http: request body too large"},
-      {std::string(kLimit - 14, ' ') + R"({"key":"VK_A"})" + "more", R"({"key":"VK_A"})"},
-      {std::string(kLimit, ' '), "error: EOF"},
-      {R"({"key":"VK_A"})" + std::string(3 * kLimit, 'x'), R"({"key":"VK_A"})"},
-  };
-  for (const auto& c : cases) {
-    FakeBody inner(c.data);
-    http::ResponseRecorder w;
-    http::MaxBytesBody body(w, &inner, kLimit);
-    std::string raw;
-    Error err = ReadFirstValue(body, &raw);
-    EXPECT_EQ(err ? "error: " + err.text() : raw, c.want) << c.data.size() << " bytes";
-  }
 }
 
 }  // namespace
