@@ -9,6 +9,12 @@
 namespace tavrelin::http {
 namespace {
 
+// Numbered is prefix followed by i in decimal. (Built by append: mingw g++ 12
+// warns falsely on "literal" + std::string at -O3.)
+std::string Numbered(const char* prefix, size_t i) {
+  return std::string(prefix).append(std::to_string(i));
+}
+
 TEST(CanonicalHeaderKey, Table) {
   struct Case {
     std::string in, out;
@@ -102,7 +108,7 @@ TEST(Header, AgreesWithAPlainListAtEverySize) {
   for (size_t n : {1, 2, 15, 16, 17, 40, 300}) {
     Header h;
     Reference ref;
-    auto name = [](size_t i) { return "X-N" + std::to_string(i); };
+    auto name = [](size_t i) { return Numbered("X-N", i); };
     auto both = [&](char op, size_t i, const std::string& v = "") {
       std::string k = name(i);
       if (op == 'a') {
@@ -116,7 +122,7 @@ TEST(Header, AgreesWithAPlainListAtEverySize) {
         ref.Del(k);
       }
     };
-    for (size_t i = 0; i < n; ++i) both('a', i, "v" + std::to_string(i));
+    for (size_t i = 0; i < n; ++i) both('a', i, Numbered("v", i));
     both('a', n / 2, "again");
     both('s', 0, "set");
     both('d', n / 3);          // from the middle: the names after it move up
@@ -134,7 +140,7 @@ TEST(Header, AgreesWithAPlainListAtEverySize) {
       EXPECT_EQ(h.Values(name(i)), present ? it->second : std::vector<std::string>{})
           << n << " " << i;
       // Lookups ignore letter case.
-      EXPECT_EQ(h.Get("x-n" + std::to_string(i)), present ? it->second.front() : "") << n;
+      EXPECT_EQ(h.Get(Numbered("x-n", i)), present ? it->second.front() : "") << n;
     }
     Header copy = h;
     copy.Del(name(n + 5));
@@ -153,13 +159,13 @@ TEST(Header, AgreesWithAPlainListAtEverySize) {
 TEST(Header, HundredThousandDistinctFields) {
   constexpr int kFields = 100000;
   Header h;
-  for (int i = 0; i < kFields; ++i) h.Add("f" + std::to_string(i), std::to_string(i));
+  for (int i = 0; i < kFields; ++i) h.Add(Numbered("f", i), std::to_string(i));
   h.Add("F77", "second");
   ASSERT_EQ(h.entries().size(), static_cast<size_t>(kFields));
   EXPECT_EQ(h.entries().front().first, "F0");
   EXPECT_EQ(h.entries().back().first, "F99999");
   for (int i = 0; i < kFields; i += 997) {
-    EXPECT_EQ(h.Get("F" + std::to_string(i)), std::to_string(i));
+    EXPECT_EQ(h.Get(Numbered("F", i)), std::to_string(i));
   }
   EXPECT_EQ(h.Values("f77"), (std::vector<std::string>{"77", "second"}));
   EXPECT_EQ(h.Find("F99999"), &h.entries().back().second);
