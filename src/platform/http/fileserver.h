@@ -46,7 +46,4 @@ bool LocalPath(std::string_view dir, std::string_view element, std::string* out)
 // non-ASCII), with "./" in front when its first segment holds a colon.
 std::string HrefForName(std::string_view name);
 
-// HtmlEscape replaces & < > " ' with &amp; &lt; &gt; &#34; &#39;.
-std::string HtmlEscape(std::string_view s);
-
 }  // namespace tavrelin::http

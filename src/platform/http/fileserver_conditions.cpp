@@ -4,21 +4,15 @@
 // the 304 and error answers.
 #include "platform/http/fileserver_internal.h"
 #include "platform/http/http_date.h"
+#include "platform/strings/ascii.h"
 
 namespace tavrelin::http::fileserver {
 namespace {
 
-std::string_view TrimSpace(std::string_view s) {
-  auto space = [](char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; };
-  while (!s.empty() && space(s.front())) s.remove_prefix(1);
-  while (!s.empty() && space(s.back())) s.remove_suffix(1);
-  return s;
-}
-
 // ScanETag reads one entity tag ("x" or W/"x") at the start of `s`; it
 // returns "" when there is none, and leaves what follows in `*rest`.
 std::string_view ScanETag(std::string_view s, std::string_view* rest) {
-  s = TrimSpace(s);
+  s = strings::Trim(s);
   size_t start = s.substr(0, 2) == "W/" ? 2 : 0;
   if (s.size() - start < 2 || s[start] != '"') return {};
   for (size_t i = start + 1; i < s.size(); ++i) {
@@ -47,7 +41,7 @@ bool WeakMatch(std::string_view a, std::string_view b) {
 template <typename Match>
 bool MatchesList(std::string_view list, std::string_view etag, Match match) {
   while (true) {
-    list = TrimSpace(list);
+    list = strings::Trim(list);
     if (list.empty()) return false;
     if (list[0] == ',') {
       list.remove_prefix(1);
@@ -65,21 +59,21 @@ bool MatchesList(std::string_view list, std::string_view etag, Match match) {
 bool IsGetOrHead(const Request& r) { return r.method == "GET" || r.method == "HEAD"; }
 
 Cond CheckIfMatch(ResponseWriter& w, const Request& r) {
-  std::string_view im = FieldValue(r.header, "If-Match");
+  std::string_view im = FirstValue(r.header, "If-Match");
   if (im.empty()) return Cond::kNone;
-  std::string_view etag = FieldValue(w.header(), "Etag");
+  std::string_view etag = FirstValue(w.header(), "Etag");
   return MatchesList(im, etag, StrongMatch) ? Cond::kTrue : Cond::kFalse;
 }
 
 Cond CheckIfNoneMatch(ResponseWriter& w, const Request& r) {
-  std::string_view inm = FieldValue(r.header, "If-None-Match");
+  std::string_view inm = FirstValue(r.header, "If-None-Match");
   if (inm.empty()) return Cond::kNone;
-  std::string_view etag = FieldValue(w.header(), "Etag");
+  std::string_view etag = FirstValue(w.header(), "Etag");
   return MatchesList(inm, etag, WeakMatch) ? Cond::kFalse : Cond::kTrue;
 }
 
 Cond CheckIfUnmodifiedSince(const Request& r, const fs::Entry& e) {
-  std::string_view ius = FieldValue(r.header, "If-Unmodified-Since");
+  std::string_view ius = FirstValue(r.header, "If-Unmodified-Since");
   int64_t t;
   if (ius.empty() || IsZeroTime(e) || !ParseHttpDate(ius, &t)) return Cond::kNone;
   return e.mtime_sec <= t ? Cond::kTrue : Cond::kFalse;
@@ -87,12 +81,12 @@ Cond CheckIfUnmodifiedSince(const Request& r, const fs::Entry& e) {
 
 Cond CheckIfRange(ResponseWriter& w, const Request& r, const fs::Entry& e) {
   if (!IsGetOrHead(r)) return Cond::kNone;
-  std::string_view ir = FieldValue(r.header, "If-Range");
+  std::string_view ir = FirstValue(r.header, "If-Range");
   if (ir.empty()) return Cond::kNone;
   std::string_view rest;
   std::string_view tag = ScanETag(ir, &rest);
   if (!tag.empty()) {
-    return StrongMatch(tag, FieldValue(w.header(), "Etag")) ? Cond::kTrue : Cond::kFalse;
+    return StrongMatch(tag, FirstValue(w.header(), "Etag")) ? Cond::kTrue : Cond::kFalse;
   }
   int64_t t;
   if (!e.has_mtime || !ParseHttpDate(ir, &t)) return Cond::kFalse;
@@ -100,13 +94,6 @@ Cond CheckIfRange(ResponseWriter& w, const Request& r, const fs::Entry& e) {
 }
 
 }  // namespace
-
-std::string_view FieldValue(const Header& h, std::string_view canonical) {
-  for (const Header::Entry& e : h.entries()) {
-    if (e.first == canonical) return e.second.empty() ? std::string_view() : e.second.front();
-  }
-  return {};
-}
 
 void ServeError(ResponseWriter& w, std::string_view message, int status) {
   Header& h = w.header();
@@ -121,7 +108,7 @@ void WriteNotModified(ResponseWriter& w) {
   h.Del("Content-Type");
   h.Del("Content-Length");
   h.Del("Content-Encoding");
-  if (!FieldValue(h, "Etag").empty()) h.Del("Last-Modified");
+  if (!FirstValue(h, "Etag").empty()) h.Del("Last-Modified");
   w.WriteHeader(304);
 }
 
@@ -133,7 +120,7 @@ void SetLastModified(ResponseWriter& w, const fs::Entry& e) {
 
 Cond CheckIfModifiedSince(const Request& r, const fs::Entry& e) {
   if (!IsGetOrHead(r)) return Cond::kNone;
-  std::string_view ims = FieldValue(r.header, "If-Modified-Since");
+  std::string_view ims = FirstValue(r.header, "If-Modified-Since");
   int64_t t;
   if (ims.empty() || IsZeroTime(e) || !ParseHttpDate(ims, &t)) return Cond::kNone;
   return e.mtime_sec <= t ? Cond::kFalse : Cond::kTrue;
@@ -164,7 +151,7 @@ bool CheckPreconditions(ResponseWriter& w, const Request& r, const fs::Entry& e,
     case Cond::kTrue:
       break;
   }
-  *range = std::string(FieldValue(r.header, "Range"));
+  *range = std::string(FirstValue(r.header, "Range"));
   if (!range->empty() && CheckIfRange(w, r, e) == Cond::kFalse) range->clear();
   return false;
 }

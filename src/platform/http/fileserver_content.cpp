@@ -51,7 +51,7 @@ void ServeContent(ResponseWriter& w, const Request& r, fs::Env& env, std::string
   bool has_type = false;
   for (const Header::Entry& e : w.header().entries()) has_type |= e.first == "Content-Type";
   if (has_type) {
-    ctype = std::string(FieldValue(w.header(), "Content-Type"));
+    ctype = std::string(FirstValue(w.header(), "Content-Type"));
   } else {
     ctype = TypeByExtension(Extension(name));
     if (ctype.empty()) {
@@ -106,7 +106,7 @@ void ServeContent(ResponseWriter& w, const Request& r, fs::Env& env, std::string
   }
 
   w.header().Set("Accept-Ranges", "bytes");
-  if (send_size != size || FieldValue(w.header(), "Content-Encoding").empty()) {
+  if (send_size != size || FirstValue(w.header(), "Content-Encoding").empty()) {
     w.header().Set("Content-Length", std::to_string(send_size));
   }
   w.WriteHeader(status);

@@ -11,11 +11,6 @@
 
 namespace tavrelin::http::fileserver {
 
-// FieldValue is the first value of the header named `canonical` (already in
-// canonical form, e.g. "If-None-Match"), "" if absent; it neither allocates
-// nor copies, which matters on the path every file request takes.
-std::string_view FieldValue(const Header& h, std::string_view canonical);
-
 // ServeError is ErrorResponse after removing "Cache-Control",
 // "Content-Encoding", "Etag" and "Last-Modified", which were meant for a
 // successful answer.

@@ -7,6 +7,7 @@
 #include "platform/http/fileserver.h"
 #include "platform/http/fileserver_internal.h"
 #include "platform/log/log.h"
+#include "platform/strings/html.h"
 
 namespace tavrelin::http::fileserver {
 
@@ -33,7 +34,7 @@ void ServeListing(ResponseWriter& w, const Request& r, fs::Env& env, const fs::E
       "<pre>\n";
   for (const fs::DirEntry& e : entries) {
     std::string name = e.is_dir ? e.name + "/" : e.name;
-    body += "<a href=\"" + HrefForName(name) + "\">" + HtmlEscape(name) + "</a>\n";
+    body += "<a href=\"" + HrefForName(name) + "\">" + strings::HtmlEscape(name) + "</a>\n";
   }
   body += "</pre>\n";
 

@@ -4,28 +4,18 @@
 #include "platform/fs/path.h"
 #include "platform/http/fileserver.h"
 #include "platform/http/path.h"
-#include "platform/strings/html.h"
+#include "platform/strings/ascii.h"
 
 namespace tavrelin::http {
 namespace {
 
-char Upper(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; }
-
-bool EqualFold(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (size_t i = 0; i < a.size(); ++i) {
-    if (Upper(a[i]) != Upper(b[i])) return false;
-  }
-  return true;
-}
-
 // IsReservedBase: a device name that Windows opens in place of a file.
 bool IsReservedBase(std::string_view base) {
   for (std::string_view dev : {"CON", "PRN", "AUX", "NUL", "CONIN$", "CONOUT$"}) {
-    if (EqualFold(base, dev)) return true;
+    if (strings::EqualFold(base, dev)) return true;
   }
-  if (base.size() >= 4 &&
-      (EqualFold(base.substr(0, 3), "COM") || EqualFold(base.substr(0, 3), "LPT"))) {
+  if (base.size() >= 4 && (strings::EqualFold(base.substr(0, 3), "COM") ||
+                           strings::EqualFold(base.substr(0, 3), "LPT"))) {
     std::string_view num = base.substr(3);
     if (num.size() == 1 && num[0] >= '1' && num[0] <= '9') return true;
     // Superscript one, two and three count as digits too.
@@ -43,7 +33,7 @@ bool IsReservedElement(std::string_view elem) {
 }
 
 bool ShouldEscapeInPath(unsigned char c) {
-  if ((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9')) return false;
+  if (strings::IsAlpha(c) || strings::IsDigit(c)) return false;
   switch (c) {
     case '-':
     case '_':
@@ -130,7 +120,5 @@ std::string HrefForName(std::string_view name) {
   }
   return out;
 }
-
-std::string HtmlEscape(std::string_view s) { return strings::HtmlEscape(s); }
 
 }  // namespace tavrelin::http

@@ -11,6 +11,7 @@
 
 #include "platform/http/fileserver_test_util.h"
 #include "platform/http/http_date.h"
+#include "platform/strings/html.h"
 
 namespace tavrelin::http {
 namespace {
@@ -545,7 +546,7 @@ TEST(FileServerPaths, Helpers) {
   EXPECT_EQ(HrefForName("c:d"), "./c:d");
   EXPECT_EQ(HrefForName("x/c:d"), "x/c:d");
   EXPECT_EQ(HrefForName("~a-b_c.d+e=f@g$h;i,j&k"), "~a-b_c.d+e=f@g$h;i,j&k");
-  EXPECT_EQ(HtmlEscape("<a href=\"x\">'&'</a>"),
+  EXPECT_EQ(strings::HtmlEscape("<a href=\"x\">'&'</a>"),
             "&lt;a href=&#34;x&#34;&gt;&#39;&amp;&#39;&lt;/a&gt;");
 }
 

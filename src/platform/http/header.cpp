@@ -1,28 +1,16 @@
 // Header map with canonical names (see header.h).
 #include "platform/http/header.h"
+#include "platform/strings/ascii.h"
 
 namespace tavrelin::http {
-namespace {
-
-bool IsTokenChar(unsigned char c) {
-  if (c >= '0' && c <= '9') return true;
-  if ((c | 0x20) >= 'a' && (c | 0x20) <= 'z') return true;
-  return std::string_view("!#$%&'*+-.^_`|~").find(static_cast<char>(c)) != std::string_view::npos;
-}
-
-}  // namespace
-
 std::string CanonicalHeaderKey(std::string_view name) {
   for (unsigned char c : name) {
-    if (!IsTokenChar(c)) return std::string(name);
+    if (!strings::IsTokenChar(c)) return std::string(name);
   }
   std::string out(name);
   bool upper = true;
   for (char& c : out) {
-    if (upper && c >= 'a' && c <= 'z')
-      c = static_cast<char>(c - 'a' + 'A');
-    else if (!upper && c >= 'A' && c <= 'Z')
-      c = static_cast<char>(c - 'A' + 'a');
+    c = upper ? strings::UpperChar(c) : strings::LowerChar(c);
     upper = c == '-';
   }
   return out;
@@ -98,6 +86,26 @@ void Header::Del(std::string_view name) {
     }
   }
   entries_.erase(entries_.begin() + static_cast<std::ptrdiff_t>(at));
+}
+
+const std::vector<std::string>* FindField(const Header& h, std::string_view canonical) {
+  return h.Find(canonical);
+}
+
+std::string_view FirstValue(const Header& h, std::string_view canonical) {
+  const std::vector<std::string>* v = h.Find(canonical);
+  return v && !v->empty() ? std::string_view(v->front()) : std::string_view();
+}
+
+bool HasToken(std::string_view v, std::string_view token) {
+  size_t i = 0;
+  while (i <= v.size()) {
+    size_t j = v.find(',', i);
+    if (j == std::string_view::npos) j = v.size();
+    if (strings::EqualFold(strings::Trim(v.substr(i, j - i)), token)) return true;
+    i = j + 1;
+  }
+  return false;
 }
 
 }  // namespace tavrelin::http

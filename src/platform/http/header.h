@@ -70,4 +70,19 @@ class Header {
   std::unordered_map<std::string, size_t, NameHash, std::equal_to<>> index_;
 };
 
+// The helpers below take a name already in canonical form (e.g.
+// "Content-Length"); unlike Header's own lookups they do not rewrite it
+// first, so they neither allocate nor copy.
+
+// FindField returns the values of the field named `canonical`, or null when
+// `h` has none.
+const std::vector<std::string>* FindField(const Header& h, std::string_view canonical);
+
+// FirstValue is the first value of the field named `canonical`, or "".
+std::string_view FirstValue(const Header& h, std::string_view canonical);
+
+// HasToken tells whether the comma-separated header value `v` holds
+// `token`, compared without regard to letter case.
+bool HasToken(std::string_view v, std::string_view token);
+
 }  // namespace tavrelin::http

@@ -3,18 +3,13 @@
 
 #include <limits>
 
+#include "platform/strings/ascii.h"
+
 namespace tavrelin::http {
 namespace {
 
 constexpr std::string_view kInvalid = "invalid range";
 constexpr std::string_view kNoOverlap = "invalid range: failed to overlap";
-
-std::string_view Trim(std::string_view s) {
-  auto space = [](char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; };
-  while (!s.empty() && space(s.front())) s.remove_prefix(1);
-  while (!s.empty() && space(s.back())) s.remove_suffix(1);
-  return s;
-}
 
 // ParseDigits reads 1*DIGIT into a non-negative int64; false on anything
 // else, including overflow.
@@ -53,12 +48,12 @@ RangeSet ParseRange(std::string_view header, int64_t size) {
   bool no_overlap = false;
   while (true) {
     size_t comma = rest.find(',');
-    std::string_view range_text = Trim(rest.substr(0, comma));
+    std::string_view range_text = strings::Trim(rest.substr(0, comma));
     if (!range_text.empty()) {
       size_t dash = range_text.find('-');
       if (dash == std::string_view::npos) return Invalid();
-      std::string_view first = Trim(range_text.substr(0, dash));
-      std::string_view last = Trim(range_text.substr(dash + 1));
+      std::string_view first = strings::Trim(range_text.substr(0, dash));
+      std::string_view last = strings::Trim(range_text.substr(dash + 1));
       HttpRange r;
       if (first.empty()) {
         // A suffix: the final `n` bytes. A zero suffix selects nothing.

@@ -8,6 +8,8 @@
 #include <mutex>
 #include <utility>
 
+#include "platform/strings/ascii.h"
+
 namespace tavrelin::http {
 namespace {
 
@@ -30,16 +32,9 @@ constexpr std::pair<std::string_view, std::string_view> kBuiltin[] = {
     {".xml", "text/xml; charset=utf-8"},
 };
 
-std::string Lower(std::string_view s) {
-  std::string out(s);
-  for (char& c : out) {
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-  }
-  return out;
-}
-
-// IsTokenChar: a token character of MIME (no controls, space or tspecials).
-bool IsTokenChar(char c) {
+// IsMimeTokenChar: a token character of MIME (no controls, space or
+// tspecials), which allows more than an HTTP token does ("{", "}").
+bool IsMimeTokenChar(char c) {
   auto u = static_cast<unsigned char>(c);
   if (u <= 0x20 || u >= 0x7f) return false;
   return std::string_view("()<>@,;:\\\"/[]?=").find(c) == std::string_view::npos;
@@ -47,21 +42,8 @@ bool IsTokenChar(char c) {
 
 size_t TokenLength(std::string_view s) {
   size_t n = 0;
-  while (n < s.size() && IsTokenChar(s[n])) ++n;
+  while (n < s.size() && IsMimeTokenChar(s[n])) ++n;
   return n;
-}
-
-bool IsSpace(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
-
-std::string_view TrimLeft(std::string_view s) {
-  while (!s.empty() && IsSpace(s.front())) s.remove_prefix(1);
-  return s;
-}
-
-std::string_view Trim(std::string_view s) {
-  s = TrimLeft(s);
-  while (!s.empty() && IsSpace(s.back())) s.remove_suffix(1);
-  return s;
 }
 
 // QuotedString reads a quoted string at the start of `s` into `out` and
@@ -99,7 +81,7 @@ std::string FormatParamValue(const std::string& v) {
 
 bool ValidMediaType(std::string_view v, std::string* formatted) {
   size_t semi = v.find(';');
-  std::string_view base = Trim(v.substr(0, semi));
+  std::string_view base = strings::Trim(v.substr(0, semi));
   size_t t = TokenLength(base);
   if (t == 0 || t >= base.size() || base[t] != '/') return false;
   size_t sub = TokenLength(base.substr(t + 1));
@@ -108,17 +90,17 @@ bool ValidMediaType(std::string_view v, std::string* formatted) {
   std::map<std::string, std::string> params;
   std::string_view rest = semi == std::string_view::npos ? "" : v.substr(semi);
   while (true) {
-    rest = TrimLeft(rest);
+    rest = strings::TrimLeft(rest);
     if (rest.empty()) break;
     if (rest[0] != ';') return false;
-    rest = TrimLeft(rest.substr(1));
+    rest = strings::TrimLeft(rest.substr(1));
     if (rest.empty()) break;  // a trailing ";" is tolerated
     size_t k = TokenLength(rest);
     if (k == 0) return false;
-    std::string key = Lower(rest.substr(0, k));
-    rest = TrimLeft(rest.substr(k));
+    std::string key = strings::Lower(rest.substr(0, k));
+    rest = strings::TrimLeft(rest.substr(k));
     if (rest.empty() || rest[0] != '=') return false;
-    rest = TrimLeft(rest.substr(1));
+    rest = strings::TrimLeft(rest.substr(1));
     std::string value;
     size_t n = TokenLength(rest);
     if (n > 0) {
@@ -132,9 +114,9 @@ bool ValidMediaType(std::string_view v, std::string* formatted) {
   }
   if (formatted == nullptr) return true;
 
-  std::string lower_base = Lower(base);
+  std::string lower_base = strings::Lower(base);
   if (lower_base.rfind("text/", 0) != 0 || params.count("charset") != 0) {
-    *formatted = std::string(Trim(v));
+    *formatted = std::string(strings::Trim(v));
     return true;
   }
   params["charset"] = "utf-8";
@@ -157,13 +139,13 @@ bool TypeTable::Register(std::string_view ext, std::string_view type) {
   std::string formatted;
   if (!ValidMediaType(type, &formatted)) return false;
   exact_[std::string(ext)] = formatted;
-  lower_[Lower(ext)] = std::move(formatted);
+  lower_[strings::Lower(ext)] = std::move(formatted);
   return true;
 }
 
 std::string TypeTable::Lookup(std::string_view ext) const {
   if (auto it = exact_.find(std::string(ext)); it != exact_.end()) return it->second;
-  if (auto it = lower_.find(Lower(ext)); it != lower_.end()) return it->second;
+  if (auto it = lower_.find(strings::Lower(ext)); it != lower_.end()) return it->second;
   return "";
 }
 
@@ -175,10 +157,10 @@ void LoadMimeTypesText(std::string_view text, TypeTable* table) {
     if (size_t hash = line.find('#'); hash != std::string_view::npos) line = line.substr(0, hash);
     std::string_view type;
     while (true) {
-      line = TrimLeft(line);
+      line = strings::TrimLeft(line);
       if (line.empty()) break;
       size_t end = 0;
-      while (end < line.size() && !IsSpace(line[end])) ++end;
+      while (end < line.size() && !strings::IsSpace(line[end])) ++end;
       std::string_view field = line.substr(0, end);
       line = line.substr(end);
       if (type.empty()) {

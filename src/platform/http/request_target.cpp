@@ -2,14 +2,13 @@
 #include "platform/http/request_target.h"
 
 #include "platform/http/path.h"
+#include "platform/strings/ascii.h"
 
 namespace tavrelin::http {
 namespace {
 
-char Lower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
-
 bool IsSchemeChar(char c, bool first) {
-  if ((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z')) return true;
+  if (strings::IsAlpha(c)) return true;
   return !first && ((c >= '0' && c <= '9') || c == '+' || c == '-' || c == '.');
 }
 
@@ -66,33 +65,6 @@ std::string FormatPeer(const boost::asio::ip::tcp::endpoint& ep) {
   std::string host = a.to_string();
   if (a.is_v6()) host = "[" + host + "]";
   return host + ":" + std::to_string(ep.port());
-}
-
-bool HasToken(std::string_view v, std::string_view token) {
-  size_t i = 0;
-  while (i <= v.size()) {
-    size_t j = v.find(',', i);
-    if (j == std::string_view::npos) j = v.size();
-    std::string_view part = v.substr(i, j - i);
-    while (!part.empty() && (part.front() == ' ' || part.front() == '\t')) part.remove_prefix(1);
-    while (!part.empty() && (part.back() == ' ' || part.back() == '\t')) part.remove_suffix(1);
-    if (part.size() == token.size()) {
-      bool same = true;
-      for (size_t k = 0; k < part.size() && same; ++k) same = Lower(part[k]) == Lower(token[k]);
-      if (same) return true;
-    }
-    i = j + 1;
-  }
-  return false;
-}
-
-const std::vector<std::string>* FindField(const Header& h, std::string_view canonical) {
-  return h.Find(canonical);
-}
-
-std::string_view FirstValue(const Header& h, std::string_view canonical) {
-  const std::vector<std::string>* v = FindField(h, canonical);
-  return v && !v->empty() ? std::string_view(v->front()) : std::string_view();
 }
 
 }  // namespace tavrelin::http

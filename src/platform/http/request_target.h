@@ -23,16 +23,4 @@ bool SplitTarget(Request* r);
 // address mapped into IPv6) or "[::1]:51234".
 std::string FormatPeer(const boost::asio::ip::tcp::endpoint& ep);
 
-// HasToken tells whether the comma-separated header value `v` holds
-// `token`, compared without regard to letter case.
-bool HasToken(std::string_view v, std::string_view token);
-
-// FindField returns the values of the field named `canonical` (already in
-// canonical form, e.g. "Content-Length"), or null when `h` has none. Unlike
-// Header's own lookups it does not rewrite the name first.
-const std::vector<std::string>* FindField(const Header& h, std::string_view canonical);
-
-// FirstValue is the first value of the field named `canonical`, or "".
-std::string_view FirstValue(const Header& h, std::string_view canonical);
-
 }  // namespace tavrelin::http

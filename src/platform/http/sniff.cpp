@@ -7,11 +7,15 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "platform/strings/ascii.h"
+
 namespace tavrelin::http {
 namespace {
 
 constexpr size_t kSniffLen = 512;
 
+// IsWhitespace is white space as the sniffing rules count it: FF too,
+// which strings::IsSpace leaves out.
 bool IsWhitespace(unsigned char c) {
   return c == '\t' || c == '\n' || c == '\x0c' || c == '\r' || c == ' ';
 }
@@ -21,21 +25,6 @@ bool IsTagTerminating(unsigned char c) { return c == ' ' || c == '>'; }
 // IsBinaryDataByte tells whether `c` never occurs in plain text.
 bool IsBinaryDataByte(unsigned char c) {
   return c <= 0x08 || c == 0x0b || (c >= 0x0e && c <= 0x1a) || (c >= 0x1c && c <= 0x1f);
-}
-
-unsigned char Lower(unsigned char c) {
-  return (c >= 'A' && c <= 'Z') ? static_cast<unsigned char>(c - 'A' + 'a') : c;
-}
-
-// StartsWithNoCase compares ASCII letters without regard to case and every
-// other byte exactly.
-bool StartsWithNoCase(std::string_view data, std::string_view prefix) {
-  if (data.size() < prefix.size()) return false;
-  for (size_t i = 0; i < prefix.size(); ++i) {
-    if (Lower(static_cast<unsigned char>(data[i])) != Lower(static_cast<unsigned char>(prefix[i])))
-      return false;
-  }
-  return true;
 }
 
 // MaskedMatch tells whether `data` begins with `pattern` where a '?' in the
@@ -64,7 +53,7 @@ constexpr std::string_view kHtmlSignatures[] = {
 // HTML signature followed by a tag-terminating byte.
 bool IsHtml(std::string_view data) {
   for (std::string_view sig : kHtmlSignatures) {
-    if (data.size() > sig.size() && StartsWithNoCase(data, sig) &&
+    if (data.size() > sig.size() && strings::StartsWithFold(data, sig) &&
         IsTagTerminating(static_cast<unsigned char>(data[sig.size()])))
       return true;
   }

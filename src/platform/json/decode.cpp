@@ -8,15 +8,14 @@
 #include "platform/error.h"
 #include "platform/json/scanner.h"
 #include "platform/json/text.h"
+#include "platform/strings/ascii.h"
 #include "platform/strings/quote.h"
 
 namespace tavrelin::json {
 namespace {
 
-bool IsSpace(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
-
 size_t SkipSpace(std::string_view s, size_t i) {
-  while (i < s.size() && IsSpace(s[i])) ++i;
+  while (i < s.size() && strings::IsSpace(s[i])) ++i;
   return i;
 }
 
@@ -43,7 +42,7 @@ Error Validate(std::string_view raw) {
   }
   if (!done) return scanner.Finish();
   for (; i < raw.size(); ++i) {
-    if (!IsSpace(raw[i])) {
+    if (!strings::IsSpace(raw[i])) {
       return Error("invalid character " + strings::QuoteChar(static_cast<unsigned char>(raw[i])) +
                    " after top-level value");
     }
@@ -77,7 +76,8 @@ size_t SkipValue(std::string_view s, size_t i) {
       --depth;
       ++i;
     } else if (depth == 0) {  // a number or literal on its own
-      while (i < s.size() && !IsSpace(s[i]) && s[i] != ',' && s[i] != '}' && s[i] != ']') ++i;
+      while (i < s.size() && !strings::IsSpace(s[i]) && s[i] != ',' && s[i] != '}' && s[i] != ']')
+        ++i;
     } else {
       ++i;
     }

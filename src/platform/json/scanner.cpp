@@ -2,12 +2,12 @@
 // that says for each open object or array what may come next.
 #include "platform/json/scanner.h"
 
+#include "platform/strings/ascii.h"
 #include "platform/strings/quote.h"
 
 namespace tavrelin::json {
 namespace {
 
-bool IsSpace(unsigned char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
 bool IsDigit(unsigned char c) { return c >= '0' && c <= '9'; }
 bool IsHex(unsigned char c) {
   return IsDigit(c) || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F');
@@ -18,21 +18,21 @@ bool IsHex(unsigned char c) {
 Scanner::Step Scanner::Feed(unsigned char c) {
   switch (state_) {
     case State::kBeginValue:
-      if (IsSpace(c)) return started_ ? Step::kContinue : Step::kSpace;
+      if (strings::IsSpace(c)) return started_ ? Step::kContinue : Step::kSpace;
       return BeginValue(c);
     case State::kBeginValueOrEmpty:
-      if (IsSpace(c)) return Step::kContinue;
+      if (strings::IsSpace(c)) return Step::kContinue;
       if (c == ']') return EndValue(c);
       return BeginValue(c);
     case State::kBeginStringOrEmpty:
-      if (IsSpace(c)) return Step::kContinue;
+      if (strings::IsSpace(c)) return Step::kContinue;
       if (c == '}') {
         stack_.back() = Open::kObjectValue;
         return EndValue(c);
       }
       [[fallthrough]];
     case State::kBeginString:
-      if (IsSpace(c)) return Step::kContinue;
+      if (strings::IsSpace(c)) return Step::kContinue;
       if (c == '"') {
         state_ = State::kInString;
         return Step::kContinue;
@@ -197,7 +197,7 @@ Scanner::Step Scanner::EndValue(unsigned char c) {
     return Step::kDoneBefore;
   }
   state_ = State::kEndValue;
-  if (IsSpace(c)) return Step::kContinue;
+  if (strings::IsSpace(c)) return Step::kContinue;
   switch (stack_.back()) {
     case Open::kObjectKey:
       if (c == ':') {

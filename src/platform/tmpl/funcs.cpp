@@ -2,6 +2,7 @@
 // and/or are evaluated lazily by the executor and have no call here.
 #include "platform/tmpl/funcs.h"
 
+#include "platform/strings/ascii.h"
 #include "platform/strings/html.h"
 #include "platform/tmpl/format.h"
 
@@ -279,7 +280,7 @@ std::string EscaperInput(const Args& a) {
 }
 
 bool Html(const Args& a, Value* out, std::string*) {
-  *out = Value(HTMLEscape(EscaperInput(a)));
+  *out = Value(strings::HtmlEscape(EscaperInput(a), strings::HtmlNul::kReplace));
   return true;
 }
 
@@ -312,10 +313,6 @@ const Builtin* FindBuiltin(std::string_view name) {
     if (b.name == name) return &b;
   }
   return nullptr;
-}
-
-std::string HTMLEscape(std::string_view s) {
-  return strings::HtmlEscape(s, strings::HtmlNul::kReplace);
 }
 
 std::string JSEscape(std::string_view s) {
@@ -379,8 +376,8 @@ std::string QueryEscape(std::string_view s) {
   std::string out;
   for (char ch : s) {
     unsigned char c = static_cast<unsigned char>(ch);
-    if ((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '-' ||
-        c == '_' || c == '.' || c == '~') {
+    if (strings::IsAlpha(c) || strings::IsDigit(c) || c == '-' || c == '_' || c == '.' ||
+        c == '~') {
       out += static_cast<char>(c);
     } else if (c == ' ') {
       out += '+';

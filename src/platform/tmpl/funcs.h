@@ -27,9 +27,8 @@ struct Builtin {
 // FindBuiltin returns the function named `name`, or null.
 const Builtin* FindBuiltin(std::string_view name);
 
-// HTMLEscape, JSEscape and QueryEscape are the escapers behind html, js and
-// urlquery.
-std::string HTMLEscape(std::string_view s);
+// JSEscape and QueryEscape are the escapers behind js and urlquery (html's
+// is strings::HtmlEscape).
 std::string JSEscape(std::string_view s);
 std::string QueryEscape(std::string_view s);
 

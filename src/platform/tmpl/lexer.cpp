@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <optional>
 
+#include "platform/strings/ascii.h"
 #include "platform/strings/quote.h"
 #include "platform/tmpl/format.h"
 
@@ -19,24 +20,21 @@ constexpr std::string_view kLeftComment = "/*";
 constexpr std::string_view kRightComment = "*/";
 constexpr size_t kTrimMarkerLen = 2;  // "- " or " -"
 
-bool IsSpace(int c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
-bool IsAlphaNumeric(int c) {
-  return c == '_' || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9');
-}
+bool IsAlphaNumeric(int c) { return c == '_' || strings::IsAlpha(c) || strings::IsDigit(c); }
 bool HasLeftTrimMarker(std::string_view s) {
-  return s.size() >= 2 && s[0] == '-' && IsSpace(static_cast<unsigned char>(s[1]));
+  return s.size() >= 2 && s[0] == '-' && strings::IsSpace(static_cast<unsigned char>(s[1]));
 }
 bool HasRightTrimMarker(std::string_view s) {
-  return s.size() >= 2 && IsSpace(static_cast<unsigned char>(s[0])) && s[1] == '-';
+  return s.size() >= 2 && strings::IsSpace(static_cast<unsigned char>(s[0])) && s[1] == '-';
 }
 size_t RightTrimLength(std::string_view s) {
   size_t n = 0;
-  while (n < s.size() && IsSpace(static_cast<unsigned char>(s[s.size() - 1 - n]))) ++n;
+  while (n < s.size() && strings::IsSpace(static_cast<unsigned char>(s[s.size() - 1 - n]))) ++n;
   return n;
 }
 size_t LeftTrimLength(std::string_view s) {
   size_t n = 0;
-  while (n < s.size() && IsSpace(static_cast<unsigned char>(s[n]))) ++n;
+  while (n < s.size() && strings::IsSpace(static_cast<unsigned char>(s[n]))) ++n;
   return n;
 }
 
@@ -148,7 +146,7 @@ bool Lexer::AtRightDelim(bool* trim) const {
 
 bool Lexer::AtTerminator() const {
   int r = Peek();
-  if (r < 0 || IsSpace(r)) return true;
+  if (r < 0 || strings::IsSpace(r)) return true;
   switch (r) {
     case '.':
     case ',':
@@ -262,7 +260,7 @@ Item Lexer::LexInsideAction() {
   }
   int r = Peek();
   if (r < 0) return Errorf("unclosed action");
-  if (IsSpace(r)) return LexSpace();
+  if (strings::IsSpace(r)) return LexSpace();
   ++pos_;
   switch (r) {
     case '=':
@@ -308,7 +306,7 @@ Item Lexer::LexInsideAction() {
 
 Item Lexer::LexSpace() {
   size_t n = 0;
-  while (IsSpace(Peek())) {
+  while (strings::IsSpace(Peek())) {
     ++pos_;
     ++n;
   }
