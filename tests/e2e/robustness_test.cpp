@@ -62,7 +62,7 @@ TEST_F(RobustnessTest, OversizedAndMalformedRequests) {
   struct Case {
     std::string name;
     std::string request;
-    int status;  // the answer's status; 0: none needed, the connection may just end
+    int status;
   } cases[] = {
       // A field value at, just past and far past 64 KiB.
       {"value 65,533", Get("/static/hello.txt", "Cookie: " + v65533 + "\r\n"), 200},
@@ -120,7 +120,7 @@ TEST_F(RobustnessTest, OversizedAndMalformedRequests) {
                       for (int i = 0; i < 2000; ++i) f += " continued\r\n";
                       return f;
                     }()),
-       0},
+       431},
       {"huge Content-Length",
        "POST / HTTP/1.1\r\nHost: x\r\nContent-Length: 99999999999999999999999\r\n\r\n", 400},
       {"negative Content-Length", "POST / HTTP/1.1\r\nHost: x\r\nContent-Length: -1\r\n\r\n", 400},
@@ -130,7 +130,7 @@ TEST_F(RobustnessTest, OversizedAndMalformedRequests) {
        400},
       {"chunk size with garbage",
        "POST / HTTP/1.1\r\nHost: x\r\nTransfer-Encoding: chunked\r\n\r\n5zz\r\nhello\r\n0\r\n\r\n",
-       0},
+       200},
       {"chunk extension 1 MiB",
        "POST /api HTTP/1.1\r\nHost: x\r\nContent-Type: application/json\r\n"
        "Transfer-Encoding: chunked\r\n\r\n5;" +
@@ -140,9 +140,7 @@ TEST_F(RobustnessTest, OversizedAndMalformedRequests) {
   };
   for (const Case& c : cases) {
     Response r = Exchange(s_.port, c.request);
-    if (c.status != 0) {
-      EXPECT_EQ(r.status, c.status) << c.name << ": " << r.status_line;
-    }
+    EXPECT_EQ(r.status, c.status) << c.name << ": " << r.status_line;
     ASSERT_TRUE(StillServes()) << "after " << c.name << "\n"
                                << s_.program->Stdout().substr(0, 2000);
   }

@@ -21,7 +21,9 @@ class Conn {
   // The server's limits on what a request may carry. kMaxHead is the
   // largest request head served; kMaxField the longest field name, and the
   // longest field value, in the head or in a trailer. A head over either
-  // gets 431; a trailer over kMaxField fails the request body.
+  // gets 431; a trailer over kMaxField fails the request body. (A value
+  // folded over several lines, an obsolete form, is joined by the parser in
+  // a buffer of 4 KiB; a longer one gets 431 too.)
   static constexpr size_t kMaxHead = 1 << 20;
   static constexpr size_t kMaxField = 64 << 10;
 
