@@ -1,15 +1,18 @@
 // Conn (see conn.h).
 #include "platform/http/conn.h"
 
+#include <algorithm>
 #include <cstring>
 #include <exception>
 #include <string>
 
+#include <boost/asio/write.hpp>
 #include <boost/beast/http/error.hpp>
 
 #include "platform/http/body_reader.h"
 #include "platform/http/request_target.h"
 #include "platform/http/response_writer.h"
+#include "platform/http/socket_os.h"
 #include "platform/log/log.h"
 
 namespace tavrelin::http {
@@ -57,23 +60,76 @@ void Conn::ReleaseThreadBuffer() {
   spare = nullptr;
 }
 
-Conn::Next Conn::Serve() {
-  // Whatever goes wrong with one connection ends that connection alone.
+Conn::~Conn() {
+  if (out_.fd >= 0) CloseFile(out_.fd);
+}
+
+// Serve and Send end the connection alone whatever goes wrong with it.
+template <typename F>
+Conn::Next Conn::Guarded(F step) {
   try {
-    if (!buf_) buf_ = TakeBuffer();
-    boost::system::error_code ec;
-    size_t n = sock_.read_some(buf_->prepare(kReadSize), ec);
-    if (ec || n == 0) return Next::kClose;
-    buf_->commit(n);
-    Next next = ServeBuffered();
-    if (next == Next::kWait && buf_->size() == 0) GiveBuffer(std::move(buf_));
-    return next;
+    return step();
   } catch (const std::exception& e) {
     log::Print("http: serving " + peer_ + ": " + e.what());
   } catch (...) {
     log::Print("http: serving " + peer_ + ": unknown failure");
   }
   return Next::kLinger;
+}
+
+Conn::Next Conn::Serve() {
+  return Guarded([this] {
+    if (!buf_) buf_ = TakeBuffer();
+    size_t want = kReadSize;
+    if (need_ > buf_->size()) want = std::clamp(need_ - buf_->size(), kReadSize, kGatheredBody);
+    boost::system::error_code ec;
+    size_t n = sock_.read_some(buf_->prepare(want), ec);
+    if (ec || n == 0) {
+      if (need_ == 0) return Next::kClose;
+      // The client went away inside a body being gathered: the handler sees
+      // the body end early, as it would have while reading it.
+      need_ = 0;
+      gather_ended_ = true;
+      return Continue();
+    }
+    buf_->commit(n);
+    if (need_ > buf_->size()) return Next::kWait;
+    need_ = 0;
+    return Continue();
+  });
+}
+
+Conn::Next Conn::Continue() {
+  Next next = ServeBuffered();
+  if (next == Next::kWait && buf_->size() == 0) GiveBuffer(std::move(buf_));
+  return next;
+}
+
+Conn::Next Conn::Send() {
+  return Guarded([this] {
+    while (out_.length > 0) {
+      Error err;
+      size_t n = SendFileSome(sock_, out_.fd, out_.offset, out_.length, &err);
+      if (err) return Next::kClose;
+      if (n == 0) return Next::kSend;
+      out_.offset += n;
+      out_.length -= n;
+    }
+    CloseFile(out_.fd);
+    out_.fd = -1;
+    if (!out_.tail.empty()) {
+      boost::system::error_code ec;
+      boost::asio::write(sock_, boost::asio::buffer(out_.tail), ec);
+      out_.tail.clear();
+      if (ec) return Next::kClose;
+    }
+    if (after_out_ == Next::kWait) return Continue();
+    boost::system::error_code ec;
+    if (after_out_ == Next::kClose && (buf_->size() > 0 || sock_.available(ec) > 0)) {
+      return Next::kLinger;
+    }
+    return after_out_;
+  });
 }
 
 Conn::Next Conn::ServeBuffered() {
@@ -97,7 +153,9 @@ Conn::Next Conn::ServeBuffered() {
         break;
     }
     scanned_ = 0;
-    if (Next next = ServeOne(); next != Next::kWait) {
+    Next next = ServeOne();
+    if (next == Next::kSend) return next;
+    if (next != Next::kWait) {
       // Requests still on their way would turn the close into a reset.
       boost::system::error_code ec;
       if (next == Next::kClose && (buf_->size() > 0 || sock_.available(ec) > 0)) {
@@ -105,7 +163,7 @@ Conn::Next Conn::ServeBuffered() {
       }
       return next;
     }
-    if (buf_->size() == 0) return Next::kWait;
+    if (buf_->size() == 0 || need_ > buf_->size()) return Next::kWait;
   }
 }
 
@@ -149,7 +207,6 @@ Conn::Next Conn::ServeOne() {
     WriteServerError(sock_, 400, "400 Bad Request");
     return Next::kLinger;
   }
-  buf_->consume(used);
 
   if (req.proto_major != 1) {
     WriteServerError(sock_, 505, "505 HTTP Version Not Supported: unsupported protocol version");
@@ -188,6 +245,16 @@ Conn::Next Conn::ServeOne() {
 
   bool expect_continue =
       req.ProtoAtLeast(1, 1) && HasToken(FirstValue(req.header, "Expect"), "100-continue");
+  // A small body is gathered before the handler runs, so that a client that
+  // stalls in it holds no thread (one that waits for "100 Continue" sends
+  // nothing before the handler reads).
+  if (auto length = parser.content_length(); length && *length <= kGatheredBody &&
+                                             !expect_continue && !gather_ended_ &&
+                                             used + *length > buf_->size()) {
+    need_ = used + static_cast<size_t>(*length);
+    return Next::kWait;
+  }
+  buf_->consume(used);
   BodyReader body(sock_, *buf_, parser, expect_continue);
   req.body = &body;
   ConnWriter w(sock_, req, body);
@@ -207,8 +274,12 @@ Conn::Next Conn::ServeOne() {
     log::Print("http: panic serving " + req.remote_addr);
     return Next::kLinger;
   }
-  if (w.Finish()) return Next::kWait;
-  return body.Clean() ? Next::kClose : Next::kLinger;
+  Next after = w.Finish() ? Next::kWait : body.Clean() ? Next::kClose : Next::kLinger;
+  if (w.TakeOutbox(&out_)) {
+    after_out_ = after;
+    return Next::kSend;
+  }
+  return after;
 }
 
 }  // namespace tavrelin::http

@@ -143,6 +143,10 @@ std::string Hex(uint64_t n) {
 ConnWriter::ConnWriter(asio::ip::tcp::socket& sock, const Request& req, BodyReader& body)
     : sock_(sock), req_(req), body_(body), is_head_(req.method == "HEAD") {}
 
+ConnWriter::~ConnWriter() {
+  if (pending_.fd >= 0) CloseFile(pending_.fd);
+}
+
 bool ConnWriter::BodyAllowed() const {
   return !(status_ >= 100 && status_ < 200) && status_ != 204 && status_ != 304;
 }
@@ -265,8 +269,34 @@ std::string ConnWriter::Head(std::string_view more, bool final) {
   return head;
 }
 
+Error ConnWriter::FlushPending() {
+  Outbox p = std::move(pending_);
+  pending_ = Outbox();
+  Error err = SendFileRange(sock_, p.fd, p.offset, p.length);
+  CloseFile(p.fd);
+  if (!err && !p.tail.empty()) {
+    boost::system::error_code ec;
+    asio::write(sock_, asio::buffer(p.tail), ec);
+    if (ec) err = Error(ec.message());
+  }
+  if (err) {
+    failed_ = err;
+    close_ = true;
+  }
+  return err;
+}
+
 Error ConnWriter::Send(const asio::const_buffer* bufs, size_t n, bool more) {
   if (failed_) return failed_;
+  if (pending_.fd >= 0) {
+    if (finishing_) {
+      for (size_t i = 0; i < n; ++i) {
+        pending_.tail.append(static_cast<const char*>(bufs[i].data()), bufs[i].size());
+      }
+      return Error();
+    }
+    if (Error err = FlushPending()) return err;
+  }
   boost::system::error_code ec;
   if (more && kSendMore != 0) {
     std::array<asio::const_buffer, 6> left;
@@ -345,12 +375,38 @@ Error ConnWriter::WriteFile(int fd, uint64_t offset, uint64_t length) {
     asio::const_buffer b(chunk_head.data(), chunk_head.size());
     if (Error err = Send(&b, 1, true)) return err;
   }
-  if (Error err = SendFileRange(sock_, fd, offset, length)) {
-    failed_ = err;
-    close_ = true;
-    return err;
+  // What the socket takes now goes at once; the rest waits, for the next
+  // write or, once the handler has ended, for the connection to send it.
+  while (length > 0) {
+    Error err;
+    size_t n = SendFileSome(sock_, fd, offset, length, &err);
+    if (err) {
+      failed_ = err;
+      close_ = true;
+      return err;
+    }
+    if (n == 0) break;
+    offset += n;
+    length -= n;
+  }
+  if (length > 0) {
+    pending_.fd = DupFile(fd);
+    pending_.offset = offset;
+    pending_.length = length;
+    if (pending_.fd < 0) {
+      pending_ = Outbox();
+      if (Error err = SendFileRange(sock_, fd, offset, length)) {
+        failed_ = err;
+        close_ = true;
+        return err;
+      }
+    }
   }
   if (chunked_) {
+    if (pending_.fd >= 0) {
+      pending_.tail += "\r\n";
+      return Error();
+    }
     asio::const_buffer b("\r\n", 2);
     return Send(&b, 1);
   }
@@ -359,12 +415,20 @@ Error ConnWriter::WriteFile(int fd, uint64_t offset, uint64_t length) {
 
 bool ConnWriter::Finish() {
   if (!wrote_header_) WriteHeader(200);
+  finishing_ = true;
   std::string head = head_sent_ ? std::string() : Head({}, true);
   bool sent = !SendBody(head, {}, true);
   // A body shorter than the declared length leaves the client waiting for
   // bytes that never come: only closing ends that.
   if (declared_ && written_ < *declared_ && BodyAllowed() && !is_head_) close_ = true;
   return sent && !close_ && !failed_ && body_.Clean();
+}
+
+bool ConnWriter::TakeOutbox(Outbox* out) {
+  if (pending_.fd < 0) return false;
+  *out = std::move(pending_);
+  pending_ = Outbox();
+  return true;
 }
 
 void WriteServerError(asio::ip::tcp::socket& sock, int status, std::string_view body) {

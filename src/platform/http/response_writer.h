@@ -18,6 +18,17 @@
 
 namespace tavrelin::http {
 
+// Outbox is what an answer still has to send once its handler has ended: the
+// rest of a file region that the socket did not take at once, then a few
+// bytes of framing. The connection sends it whenever the socket is
+// writable, so that a client that reads slowly holds no thread.
+struct Outbox {
+  int fd = -1;  // a descriptor of the outbox's own, or -1 for none
+  uint64_t offset = 0;
+  uint64_t length = 0;
+  std::string tail;
+};
+
 class ConnWriter : public ResponseWriter {
  public:
   // kHoldBack is how many body bytes wait for the handler to end before the
@@ -28,6 +39,9 @@ class ConnWriter : public ResponseWriter {
   static constexpr uint64_t kDiscardLimit = 256 << 10;
 
   ConnWriter(boost::asio::ip::tcp::socket& sock, const Request& req, BodyReader& body);
+  ~ConnWriter() override;
+  ConnWriter(const ConnWriter&) = delete;
+  ConnWriter& operator=(const ConnWriter&) = delete;
 
   Header& header() override;
   void WriteHeader(int status) override;
@@ -39,6 +53,9 @@ class ConnWriter : public ResponseWriter {
   // Finish completes the answer once the handler has returned; it tells
   // whether the connection can carry another request.
   bool Finish();
+  // TakeOutbox hands what the answer still has to send after Finish to the
+  // caller; false when everything went out.
+  bool TakeOutbox(Outbox* out);
 
  private:
   // Head builds the status line and headers and settles the framing;
@@ -50,6 +67,9 @@ class ConnWriter : public ResponseWriter {
   // `more` tells that a file follows at once.
   Error SendBody(std::string_view head, std::string_view data, bool last, bool more = false);
   Error Send(const boost::asio::const_buffer* bufs, size_t n, bool more = false);
+  // FlushPending sends the file region left over from WriteFile, waiting
+  // as long as the client takes.
+  Error FlushPending();
   bool BodyAllowed() const;
 
   boost::asio::ip::tcp::socket& sock_;
@@ -61,6 +81,7 @@ class ConnWriter : public ResponseWriter {
   std::optional<uint64_t> declared_;
   uint64_t written_ = 0;
   Error failed_;
+  Outbox pending_;  // what WriteFile left for later
   int status_ = 0;
   bool wrote_header_ = false;
   bool head_sent_ = false;
@@ -68,6 +89,7 @@ class ConnWriter : public ResponseWriter {
   bool close_ = false;
   bool header_copied_ = false;  // header_ holds a copy of sent_
   bool bad_length_ = false;     // the handler's Content-Length is not sent
+  bool finishing_ = false;      // Finish runs: bytes after pending_ join its tail
   bool is_head_;
 };
 

@@ -1,13 +1,16 @@
-// Server (see server.h): one event loop accepts connections and waits for
-// idle ones to become readable. The pool's threads take turns at it: the
-// thread at the loop serves a ready connection itself with blocking I/O, and
-// another takes over the loop when that takes long.
+// Server (see server.h): one event loop per usable CPU. The first accepts
+// connections and deals them out to the loops in turn; each loop waits for
+// its idle connections to become readable. The pool's threads take turns at
+// each loop: the thread at a loop serves a ready connection itself with
+// blocking I/O, and another takes over the loop when that takes long.
 #include "platform/http/server.h"
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <mutex>
+#include <vector>
 
 #include <boost/asio/bind_allocator.hpp>
 #include <boost/asio/bind_executor.hpp>
@@ -69,21 +72,46 @@ struct ExactAllocator {
   }
 };
 
+// kSpareThreads is how many threads beyond one per loop may serve
+// requests that block (slow bodies, slow readers of generated answers).
+constexpr size_t kSpareThreads = 64;
+
+std::vector<std::unique_ptr<asio::io_context>> MakeLoops() {
+  std::vector<std::unique_ptr<asio::io_context>> loops(std::max<size_t>(1, UsableCpus()));
+  for (auto& l : loops) l = std::make_unique<asio::io_context>();
+  return loops;
+}
+
+std::vector<asio::io_context*> Pointers(const std::vector<std::unique_ptr<asio::io_context>>& v) {
+  std::vector<asio::io_context*> out;
+  for (const auto& l : v) out.push_back(l.get());
+  return out;
+}
+
+WorkerPool::Options PoolOptions(size_t loops) {
+  WorkerPool::Options o;
+  o.max_threads = loops + kSpareThreads;
+  return o;
+}
+
 }  // namespace
 
 struct Server::Impl {
   Impl(std::string a, Handler h)
       : addr(std::move(a)),
         handler(std::move(h)),
+        loops(MakeLoops()),
+        io(*loops[0]),
         acceptor(io),
         accept_strand(asio::make_strand(io)),
-        pool(io, Conn::ReleaseThreadBuffer) {}
+        pool(Pointers(loops), Conn::ReleaseThreadBuffer, PoolOptions(loops.size())) {}
 
   Error Listen();
   std::pair<uint16_t, Error> ResolvePort(const std::string& text);
   void Accept();
   void Wait(Conn* c);
-  void Run(Conn* c);
+  void WaitWritable(Conn* c);
+  void Then(Conn* c, Conn::Next next);
   void Add(Conn* c);
   void Drop(Conn* c);
   void Linger(Conn* c);
@@ -91,7 +119,9 @@ struct Server::Impl {
 
   std::string addr;
   Handler handler;
-  asio::io_context io;
+  std::vector<std::unique_ptr<asio::io_context>> loops;
+  asio::io_context& io;  // the first loop: it accepts
+  size_t next_loop = 0;  // the loop that gets the next connection
   tcp::acceptor acceptor;
   // accept_strand orders the accept chain and the stop, which share the
   // acceptor and its timer.
@@ -105,7 +135,7 @@ struct Server::Impl {
   Conn* conns = nullptr;
   size_t live = 0;
   bool stopping = false;
-  std::unique_ptr<asio::executor_work_guard<asio::io_context::executor_type>> work;
+  std::vector<asio::executor_work_guard<asio::io_context::executor_type>> work;
 };
 
 std::pair<uint16_t, Error> Server::Impl::ResolvePort(const std::string& text) {
@@ -172,7 +202,10 @@ Error Server::Impl::Listen() {
 }
 
 void Server::Impl::Accept() {
+  asio::io_context& target = *loops[next_loop];
+  next_loop = (next_loop + 1) % loops.size();
   acceptor.async_accept(
+      target,
       asio::bind_executor(accept_strand, [this](boost::system::error_code ec, tcp::socket sock) {
         if (ec == asio::error::operation_aborted || !acceptor.is_open()) return;
         if (ec) {
@@ -195,6 +228,9 @@ void Server::Impl::Accept() {
         tcp::endpoint peer = sock.remote_endpoint(ignored);
         sock.set_option(tcp::no_delay(true), ignored);
         sock.set_option(asio::socket_base::keep_alive(true), ignored);
+        // Blocking reads and writes still wait (Asio polls); file regions
+        // are sent without waiting.
+        sock.native_non_blocking(true, ignored);
         auto* c = new Conn(std::move(sock), FormatPeer(peer), handler);
         Add(c);
         Wait(c);
@@ -221,15 +257,30 @@ void Server::Impl::Wait(Conn* c) {
       return;
     }
     uint64_t token = pool.Enter();
-    Run(c);
+    Then(c, c->Serve());
     pool.Leave(token);
   };
   c->socket().async_wait(tcp::socket::wait_read,
                          asio::bind_allocator(ExactAllocator<void>(), std::move(ready)));
 }
 
-void Server::Impl::Run(Conn* c) {
-  switch (c->Serve()) {
+void Server::Impl::WaitWritable(Conn* c) {
+  auto ready = [this, c](boost::system::error_code ec) {
+    if (ec) {
+      Drop(c);
+      return;
+    }
+    // Sending does not block, but the requests that may follow do.
+    uint64_t token = pool.Enter();
+    Then(c, c->Send());
+    pool.Leave(token);
+  };
+  c->socket().async_wait(tcp::socket::wait_write,
+                         asio::bind_allocator(ExactAllocator<void>(), std::move(ready)));
+}
+
+void Server::Impl::Then(Conn* c, Conn::Next next) {
+  switch (next) {
     case Conn::Next::kWait:
       Wait(c);
       return;
@@ -238,6 +289,9 @@ void Server::Impl::Run(Conn* c) {
       return;
     case Conn::Next::kLinger:
       Linger(c);
+      return;
+    case Conn::Next::kSend:
+      WaitWritable(c);
       return;
   }
 }
@@ -248,7 +302,7 @@ void Server::Impl::Linger(Conn* c) {
   {
     std::lock_guard<std::mutex> lock(mu);
     if (!stopping) {
-      c->linger = std::make_unique<asio::steady_timer>(io, kLingerTime);
+      c->linger = std::make_unique<asio::steady_timer>(c->socket().get_executor(), kLingerTime);
       c->linger->async_wait([this, c](boost::system::error_code) { Drop(c); });
       return;
     }
@@ -270,7 +324,7 @@ void Server::Impl::Drop(Conn* c) {
   c->socket().shutdown(tcp::socket::shutdown_both, ignored);
   c->socket().close(ignored);
   delete c;
-  if (last) work.reset();
+  if (last) work.clear();
 }
 
 void Server::Impl::BeginStop() {
@@ -289,7 +343,7 @@ void Server::Impl::BeginStop() {
     }
     none = live == 0;
   }
-  if (none) work.reset();
+  if (none) work.clear();
 }
 
 Server::Server(std::string addr, Handler handler)
@@ -310,8 +364,7 @@ uint16_t Server::Port() const { return impl_->port; }
 
 Error Server::Serve() {
   if (!impl_->acceptor.is_open()) return Error("http: Server not listening");
-  impl_->work = std::make_unique<asio::executor_work_guard<asio::io_context::executor_type>>(
-      impl_->io.get_executor());
+  for (auto& l : impl_->loops) impl_->work.push_back(asio::make_work_guard(*l));
   asio::post(impl_->accept_strand, [impl = impl_.get()] { impl->Accept(); });
   impl_->pool.Run();
   return Error();

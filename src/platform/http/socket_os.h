@@ -1,7 +1,9 @@
-// The operating-system specific parts of the server's sockets: listening
-// socket options, SIGPIPE, and sending a file range on a connected socket.
+// The operating-system specific parts of the server: listening socket
+// options, SIGPIPE, sending a file range on a connected socket, and the
+// number of CPUs the process may run on.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 #include <boost/asio/ip/tcp.hpp>
@@ -25,5 +27,20 @@ extern const int kSendMore;
 // SendFileRange writes `length` bytes of `fd` from `offset` to the blocking
 // socket `sock`.
 Error SendFileRange(boost::asio::ip::tcp::socket& sock, int fd, uint64_t offset, uint64_t length);
+
+// SendFileSome writes as much of `length` bytes of `fd` from `offset` as
+// the socket takes now, without waiting, and returns how many it wrote; 0
+// with an empty error means the socket takes nothing at the moment.
+size_t SendFileSome(boost::asio::ip::tcp::socket& sock, int fd, uint64_t offset, uint64_t length,
+                    Error* err);
+
+// DupFile gives a second descriptor of the open file `fd` (-1 on failure),
+// CloseFile closes one.
+int DupFile(int fd);
+void CloseFile(int fd);
+
+// UsableCpus is how many CPUs this process may run on (its affinity where
+// the system tells it); at least 1.
+size_t UsableCpus();
 
 }  // namespace tavrelin::http

@@ -1,10 +1,12 @@
-// Linux socket parts: SO_REUSEADDR for the listener, SIGPIPE ignored, and
-// sendfile(2) for file ranges.
+// Linux socket parts: SO_REUSEADDR for the listener, SIGPIPE ignored,
+// sendfile(2) for file ranges, and the CPUs of the affinity mask.
 #include <errno.h>
 #include <poll.h>
+#include <sched.h>
 #include <signal.h>
 #include <sys/sendfile.h>
 #include <sys/socket.h>
+#include <unistd.h>
 #include <cstring>
 
 #include "platform/http/socket_os.h"
@@ -43,6 +45,37 @@ Error SendFileRange(boost::asio::ip::tcp::socket& sock, int fd, uint64_t offset,
     length -= static_cast<uint64_t>(n);
   }
   return Error();
+}
+
+size_t SendFileSome(boost::asio::ip::tcp::socket& sock, int fd, uint64_t offset, uint64_t length,
+                    Error* err) {
+  *err = Error();
+  off_t off = static_cast<off_t>(offset);
+  size_t chunk = length > (1u << 30) ? (1u << 30) : static_cast<size_t>(length);
+  for (;;) {
+    // The socket is in non-blocking mode (the server sets it so).
+    ssize_t n = sendfile(sock.native_handle(), fd, &off, chunk);
+    if (n >= 0) {
+      if (n == 0 && chunk > 0) *err = Error("sendfile: file ended early");
+      return static_cast<size_t>(n);
+    }
+    if (errno == EINTR) continue;
+    if (errno == EAGAIN) return 0;
+    *err = Error(std::string("sendfile: ") + std::strerror(errno));
+    return 0;
+  }
+}
+
+int DupFile(int fd) { return dup(fd); }
+
+void CloseFile(int fd) { close(fd); }
+
+size_t UsableCpus() {
+  cpu_set_t set;
+  CPU_ZERO(&set);
+  if (sched_getaffinity(0, sizeof set, &set) != 0) return 1;
+  int n = CPU_COUNT(&set);
+  return n > 0 ? static_cast<size_t>(n) : 1;
 }
 
 }  // namespace tavrelin::http

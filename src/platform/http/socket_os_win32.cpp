@@ -1,8 +1,9 @@
 // Windows socket parts: SO_EXCLUSIVEADDRUSE for the listener (SO_REUSEADDR
-// would let a second server steal a busy port), and file ranges copied
-// through a buffer.
+// would let a second server steal a busy port), file ranges copied through
+// a buffer, and the CPUs of the process's affinity mask.
 #include <io.h>
 #include <stdio.h>
+#include <windows.h>
 #include <winsock2.h>
 #include <vector>
 
@@ -41,6 +42,49 @@ Error SendFileRange(boost::asio::ip::tcp::socket& sock, int fd, uint64_t offset,
     length -= static_cast<uint64_t>(n);
   }
   return Error();
+}
+
+size_t SendFileSome(boost::asio::ip::tcp::socket& sock, int fd, uint64_t offset, uint64_t length,
+                    Error* err) {
+  *err = Error();
+  if (_lseeki64(fd, static_cast<__int64>(offset), SEEK_SET) < 0) {
+    *err = Error("seek failed");
+    return 0;
+  }
+  char buf[65536];
+  unsigned want = static_cast<unsigned>(length < sizeof buf ? length : sizeof buf);
+  int n = _read(fd, buf, want);
+  if (n < 0) {
+    *err = Error("read failed");
+    return 0;
+  }
+  if (n == 0) {
+    *err = Error("file ended early");
+    return 0;
+  }
+  // What the socket does not take now is read again next time.
+  boost::system::error_code ec;
+  sock.non_blocking(true, ec);
+  size_t sent = sock.send(boost::asio::buffer(buf, static_cast<size_t>(n)), 0, ec);
+  boost::system::error_code ignored;
+  sock.non_blocking(false, ignored);
+  if (ec == boost::asio::error::would_block) return 0;
+  if (ec) *err = Error(ec.message());
+  return sent;
+}
+
+int DupFile(int fd) { return _dup(fd); }
+
+void CloseFile(int fd) { _close(fd); }
+
+size_t UsableCpus() {
+  DWORD_PTR process = 0, system = 0;
+  if (!GetProcessAffinityMask(GetCurrentProcess(), &process, &system) || process == 0) {
+    return 1;
+  }
+  size_t n = 0;
+  for (; process != 0; process &= process - 1) ++n;
+  return n;
 }
 
 }  // namespace tavrelin::http

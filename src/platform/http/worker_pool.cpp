@@ -8,6 +8,14 @@
 
 namespace tavrelin::http {
 
+namespace {
+
+// current is the loop that the calling thread was last chosen to lead. A
+// plain pointer: thread-local objects with destructors break mingw-w64.
+thread_local void* current = nullptr;
+
+}  // namespace
+
 bool WorkerPool::StartThread(std::thread* out, std::function<void()> body) {
   try {
     *out = start_thread_ ? start_thread_(std::move(body)) : std::thread(std::move(body));
@@ -22,41 +30,104 @@ bool WorkerPool::StartThread(std::thread* out, std::function<void()> body) {
   return true;
 }
 
+WorkerPool::WorkerPool(std::vector<boost::asio::io_context*> loops,
+                       std::function<void()> at_thread_end, Options options)
+    : at_thread_end_(std::move(at_thread_end)), options_(std::move(options)) {
+  for (auto* io : loops) {
+    loops_.push_back(std::make_unique<Loop>());
+    loops_.back()->io = io;
+  }
+  options_.max_threads = std::max(options_.max_threads, loops_.size());
+}
+
 void WorkerPool::Run() {
   Thread* self;
   {
     std::lock_guard<std::mutex> lock(mu_);
     stopped_ = false;
+    ended_loops_ = 0;
     self = &threads_.emplace_back();
     ++alive_;
-    leader_ = self;
-    // Without a monitor this thread serves everything itself.
+    self->lead = loops_[0].get();
+    loops_[0]->leader = self;
+    // A loop whose thread cannot start now is led by the first thread that
+    // comes free (see Life and Monitor).
+    for (size_t i = 1; i < loops_.size(); ++i) {
+      if (Thread* t = NewThreadLocked()) {
+        t->lead = loops_[i].get();
+        loops_[i]->leader = t;
+      }
+    }
+    // Without a monitor the leaders serve everything themselves.
     StartThread(&monitor_, [this] { Monitor(); });
   }
-  Loop(self, false);
+  Life(self, false);
   if (at_thread_end_) at_thread_end_();
   JoinAll();
 }
 
-void WorkerPool::Loop(Thread* self, bool may_end) {
+WorkerPool::Thread* WorkerPool::NewThreadLocked() {
+  if (alive_ >= options_.max_threads) return nullptr;
+  // Ended threads hold no lock any more; joining them here is quick.
+  for (auto it = threads_.begin(); it != threads_.end();) {
+    if (it->ended) {
+      if (it->thread.joinable()) it->thread.join();
+      it = threads_.erase(it);
+    } else {
+      ++it;
+    }
+  }
+  Thread* t = &threads_.emplace_back();
+  // The new thread waits for the lock held here, so it finds its loop, or
+  // none, once it runs.
+  if (!StartThread(&t->thread, [this, t] {
+        Life(t, true);
+        if (at_thread_end_) at_thread_end_();
+      })) {
+    threads_.pop_back();
+    return nullptr;
+  }
+  ++alive_;
+  return t;
+}
+
+void WorkerPool::Life(Thread* self, bool may_end) {
   std::unique_lock<std::mutex> lock(mu_);
   for (;;) {
-    while (leader_.load() != self) {
+    if (!self->lead) {
+      // A loop left without a leader (its thread could not start) comes
+      // before waiting.
+      for (auto& l : loops_) {
+        if (!l->ended && !l->leader.load()) {
+          self->lead = l.get();
+          l->leader = self;
+          break;
+        }
+      }
+    }
+    while (!self->lead) {
       if (stopped_) break;
       free_.push_back(self);
       bool chosen =
-          self->cv.wait_for(lock, idle_exit_, [&] { return leader_.load() == self || stopped_; });
-      if (leader_.load() == self) break;  // taken off the stack by the chooser
+          self->cv.wait_for(lock, options_.idle_exit, [&] { return self->lead || stopped_; });
+      if (self->lead) break;  // taken off the stack by the chooser
       free_.erase(std::find(free_.begin(), free_.end(), self));
       if (stopped_ || (!chosen && may_end)) break;
     }
-    if (leader_.load() != self) break;
+    if (!self->lead) break;
+    Loop* loop = self->lead;
     lock.unlock();
+    current = loop;
     // Lead until the loop runs out of work or another thread takes over.
-    while (leader_.load(std::memory_order_relaxed) == self && io_.run_one() > 0) {
+    while (loop->leader.load(std::memory_order_relaxed) == self && loop->io->run_one() > 0) {
     }
     lock.lock();
-    if (io_.stopped()) {
+    self->lead = nullptr;
+    if (loop->leader.load() != self) continue;  // handed over: free again
+    // The loop ran out of work: it is done for good.
+    loop->leader = nullptr;
+    loop->ended = true;
+    if (++ended_loops_ == loops_.size()) {
       stopped_ = true;
       for (Thread* t : free_) t->cv.notify_one();
       monitor_cv_.notify_one();
@@ -68,87 +139,86 @@ void WorkerPool::Loop(Thread* self, bool may_end) {
 }
 
 uint64_t WorkerPool::Enter() {
-  uint64_t token = work_.fetch_add(1) + 1;
+  uint64_t count = static_cast<Loop*>(current)->work.fetch_add(1) + 1;
   // The monitor sleeps while the server is idle; the first work wakes it.
   if (monitor_asleep_.load()) {
     std::lock_guard<std::mutex> lock(mu_);
     monitor_asleep_ = false;
     monitor_cv_.notify_one();
   }
-  return token;
+  return count;
 }
 
 void WorkerPool::Leave(uint64_t token) {
   // Fails when the loop was handed over meanwhile: this thread is no longer
-  // the leader and the count is the new leader's.
-  work_.compare_exchange_strong(token, token + 1);
+  // the leader and the count is the new leader's. The thread leads no other
+  // loop before it has left this work, so `current` is still the loop.
+  static_cast<Loop*>(current)->work.compare_exchange_strong(token, token + 1);
+}
+
+bool WorkerPool::HandOverLocked(Loop* loop, uint64_t count) {
+  Thread* t = nullptr;
+  if (!free_.empty()) {
+    t = free_.back();
+  } else {
+    t = NewThreadLocked();
+    // A new thread waits for the lock and then finds its loop, or none, in
+    // which case it joins the free ones.
+    if (!t) return false;
+  }
+  if (count != 0 && !loop->work.compare_exchange_strong(count, count + 1)) return true;
+  if (!free_.empty() && free_.back() == t) free_.pop_back();
+  t->lead = loop;
+  loop->leader = t;
+  t->cv.notify_one();
+  return true;
 }
 
 void WorkerPool::Monitor() {
   std::unique_lock<std::mutex> lock(mu_);
-  uint64_t seen = work_.load();
+  for (auto& l : loops_) l->seen = l->work.load();
   while (!stopped_) {
-    monitor_cv_.wait_for(lock, stall_);
+    monitor_cv_.wait_for(lock, options_.stall);
     if (stopped_) break;
-    uint64_t now = work_.load();
-    if (now != seen) {
-      seen = now;
-      continue;
+    bool busy = false;
+    for (auto& l : loops_) {
+      if (l->ended) continue;
+      if (!l->leader.load()) {
+        busy = true;
+        HandOverLocked(l.get(), 0);
+        continue;
+      }
+      uint64_t now = l->work.load();
+      if (now != l->seen) {
+        l->seen = now;
+        busy = true;
+        continue;
+      }
+      if (now % 2 == 1) {
+        // The same work has held the leader for a whole round. At the cap
+        // the loop waits; the next round tries again.
+        busy = true;
+        HandOverLocked(l.get(), now);
+        l->seen = l->work.load();
+      }
     }
-    if (now % 2 == 1) {
-      // The same work has held the leader for a whole round.
-      if (work_.compare_exchange_strong(now, now + 1)) HandOverLocked();
-      seen = work_.load();
-      continue;
-    }
+    if (busy) continue;
     // Nothing happened for a whole round: sleep until work comes. Enter
-    // moves the count on before it looks at the flag, so one of the two
-    // sees the other.
+    // moves a count on before it looks at the flag, so one of the two sees
+    // the other.
     monitor_asleep_ = true;
-    if (work_.load() != seen) {
+    bool moved = false;
+    for (auto& l : loops_) moved = moved || l->work.load() != l->seen;
+    if (moved) {
       monitor_asleep_ = false;
       continue;
     }
     monitor_cv_.wait(lock, [&] { return !monitor_asleep_.load() || stopped_; });
-    seen = work_.load();
+    for (auto& l : loops_) l->seen = l->work.load();
   }
-}
-
-void WorkerPool::HandOverLocked() {
-  if (!free_.empty()) {
-    Thread* t = free_.back();
-    free_.pop_back();
-    leader_ = t;
-    t->cv.notify_one();
-    return;
-  }
-  std::vector<std::thread> done;
-  for (auto it = threads_.begin(); it != threads_.end();) {
-    if (it->ended) {
-      done.push_back(std::move(it->thread));
-      it = threads_.erase(it);
-    } else {
-      ++it;
-    }
-  }
-  // Ended threads hold no lock any more; joining them here is quick.
-  for (auto& t : done) t.join();
-  Thread* t = &threads_.emplace_back();
-  // The new thread waits for the lock held here, so it finds itself the
-  // leader once it runs. If it cannot start, the old leader keeps the loop.
-  if (!StartThread(&t->thread, [this, t] {
-        Loop(t, true);
-        if (at_thread_end_) at_thread_end_();
-      })) {
-    threads_.pop_back();
-    return;
-  }
-  ++alive_;
-  leader_ = t;
 }
 
 void WorkerPool::JoinAll() {
-  std::list<Thread> all;
   std::thread monitor;
   {
     std::lock_guard<std::mutex> lock(mu_);
@@ -158,14 +228,18 @@ void WorkerPool::JoinAll() {
     monitor.swap(monitor_);
   }
   if (monitor.joinable()) monitor.join();
-  // The monitor starts no thread now, so the list is final.
+  // The monitor starts no thread now, and a loop's thread is started before
+  // Run leads, so the list is final.
   for (auto& t : threads_) {
     if (t.thread.joinable()) t.thread.join();
   }
   std::lock_guard<std::mutex> lock(mu_);
   threads_.clear();
   free_.clear();
-  leader_ = nullptr;
+  for (auto& l : loops_) {
+    l->leader = nullptr;
+    l->ended = false;
+  }
 }
 
 size_t WorkerPool::threads() const {

@@ -1,12 +1,13 @@
-// WorkerPool: the threads that run the server's event loop and its
-// connections. One thread at a time, the leader, runs the loop, and it serves
-// a connection that becomes ready itself, with blocking I/O, so that a busy
-// server passes no work between threads. Work is bracketed by Enter and
-// Leave. A monitor thread watches the leader: when one piece of work has
-// held it for `stall` (a slow handler, a slow client), another thread takes
-// over the loop (a free one, else a new one) and the old leader finishes its
-// work on its own. A free thread that has had nothing to do for a while
-// ends.
+// WorkerPool: the threads that run the server's event loops and their
+// connections. Each loop has one thread at a time, its leader, that runs it
+// and serves a connection that becomes ready itself, with blocking I/O, so
+// that a busy server passes no work between threads. Work is bracketed by
+// Enter and Leave. A monitor thread watches the leaders: when one piece of
+// work has held a leader for `stall` (a slow handler, a slow client),
+// another thread takes over that loop (a free one, else a new one) and the
+// old leader finishes its work on its own. Threads never number more than
+// `max_threads`: at the cap the loop waits for its leader, or for a thread
+// to come free. A free thread that has had nothing to do for a while ends.
 #pragma once
 
 #include <atomic>
@@ -16,6 +17,7 @@
 #include <cstdint>
 #include <functional>
 #include <list>
+#include <memory>
 #include <mutex>
 #include <thread>
 #include <vector>
@@ -26,22 +28,33 @@ namespace tavrelin::http {
 
 class WorkerPool {
  public:
+  struct Options {
+    // max_threads caps the threads of the pool, the loops' leaders among
+    // them; at least one per loop.
+    size_t max_threads = 64;
+    std::chrono::microseconds stall = std::chrono::milliseconds(1);
+    std::chrono::milliseconds idle_exit = std::chrono::seconds(30);
+  };
+
   // `at_thread_end` runs on each thread of the pool when it stops running
-  // the loop for good (to free what the thread keeps for itself).
+  // loops for good (to free what the thread keeps for itself).
+  WorkerPool(std::vector<boost::asio::io_context*> loops, std::function<void()> at_thread_end,
+             Options options);
+  // A pool of one loop.
   explicit WorkerPool(boost::asio::io_context& io, std::function<void()> at_thread_end = nullptr,
-                      std::chrono::microseconds stall = std::chrono::milliseconds(1),
-                      std::chrono::milliseconds idle_exit = std::chrono::seconds(30))
-      : io_(io), at_thread_end_(std::move(at_thread_end)), stall_(stall), idle_exit_(idle_exit) {}
+                      std::chrono::microseconds stall = std::chrono::milliseconds(1))
+      : WorkerPool({&io}, std::move(at_thread_end), Options{64, stall}) {}
   ~WorkerPool() { JoinAll(); }
   WorkerPool(const WorkerPool&) = delete;
   WorkerPool& operator=(const WorkerPool&) = delete;
 
-  // Run runs the loop on the calling thread, and on more threads as work
-  // needs them, until the loop runs out of work; it returns once every
+  // Run runs the loops on the calling thread and on more threads as they
+  // need them, until every loop runs out of work; it returns once every
   // thread has ended.
   void Run();
-  // Enter tells that the calling loop thread starts work that may block,
-  // Leave (with Enter's result) that it is done.
+
+  // Enter tells that the calling leader starts work that may block, Leave
+  // (with Enter's result, on the same thread) that it is done.
   uint64_t Enter();
   void Leave(uint64_t token);
   // Threads alive now (for tests and measurements).
@@ -56,30 +69,39 @@ class WorkerPool {
   void SetThreadStarter(ThreadStarter start) { start_thread_ = std::move(start); }
 
  private:
-  struct Thread {
-    std::condition_variable cv;
-    std::thread thread;  // empty for the thread that called Run
+  struct Thread;
+  struct Loop {
+    boost::asio::io_context* io;
+    // work counts the leader's work: odd while it is in work. Leave and a
+    // hand-over both move it on by one from that odd value; only one wins.
+    std::atomic<uint64_t> work{0};
+    std::atomic<Thread*> leader{nullptr};
+    uint64_t seen = 0;  // the monitor's last look at `work`
     bool ended = false;
   };
-  // Loop is one thread's life: lead when chosen, else wait to be chosen.
-  void Loop(Thread* self, bool may_end);
+  struct Thread {
+    std::condition_variable cv;
+    std::thread thread;    // empty for the thread that called Run
+    Loop* lead = nullptr;  // the loop it was chosen to lead
+    bool ended = false;
+  };
+  // Life is one thread's life: lead when chosen, else wait to be chosen.
+  void Life(Thread* self, bool may_end);
   void Monitor();
-  // HandOverLocked makes a free thread, or a new one, the leader.
-  void HandOverLocked();
+  // HandOverLocked makes a free thread, or a new one, the leader of `loop`
+  // if the loop's work `count` is still the same; false when no thread
+  // could be had.
+  bool HandOverLocked(Loop* loop, uint64_t count);
+  Thread* NewThreadLocked();
   void JoinAll();
   // StartThread starts a thread of the pool; false, logged, when the system
   // refuses one.
   bool StartThread(std::thread* out, std::function<void()> body);
 
-  boost::asio::io_context& io_;
-  ThreadStarter start_thread_;
+  std::vector<std::unique_ptr<Loop>> loops_;
   std::function<void()> at_thread_end_;
-  std::chrono::microseconds stall_;
-  std::chrono::milliseconds idle_exit_;
-  // work_ counts the leader's work: odd while it is in work. Leave and a
-  // hand-over both move it on by one from that odd value; only one succeeds.
-  std::atomic<uint64_t> work_{0};
-  std::atomic<Thread*> leader_{nullptr};
+  Options options_;
+  ThreadStarter start_thread_;
   std::atomic<bool> monitor_asleep_{false};
 
   mutable std::mutex mu_;  // guards what follows
@@ -88,6 +110,7 @@ class WorkerPool {
   std::vector<Thread*> free_;  // a stack: the last one freed is chosen first
   std::thread monitor_;
   size_t alive_ = 0;
+  size_t ended_loops_ = 0;
   bool stopped_ = false;
   bool start_failed_ = false;  // the last thread start was refused (logged once)
 };
