@@ -126,7 +126,7 @@ TEST(ServerLinux, StalledClientsHoldNoThread) {
     Error err;
     size_t n, got = 0;
     while ((n = r.body->Read(body.data(), body.size(), &err)) > 0) got += n;
-    w.Write("got " + std::to_string(got) + err.text());
+    (void)w.Write("got " + std::to_string(got) + err.text());  // the client may be gone
   });
   size_t before = ThreadsOfThisProcess();
   constexpr int kStalled = 100;  // each kind; more than the server's spare threads
@@ -141,7 +141,9 @@ TEST(ServerLinux, StalledClientsHoldNoThread) {
     readers.back()->Send("GET /file HTTP/1.1\r\nHost: x\r\n\r\n");
   }
   for (int i = 0; i < kStalled; ++i) {
-    if (i != 3) EXPECT_NE(readers[i]->ReadUntil("\r\n\r\n"), "");
+    if (i != 3) {
+      EXPECT_NE(readers[i]->ReadUntil("\r\n\r\n"), "");
+    }
   }
   EXPECT_EQ(testing::RoundTrip(server.port(), "GET /fast HTTP/1.1\r\nHost: x\r\n\r\n"),
             "HTTP/1.1 200 OK\r\nDate: X\r\nContent-Length: 5\r\nContent-Type: text/plain; "
