@@ -7,6 +7,7 @@
 #include <string>
 
 #include <boost/asio/write.hpp>
+#include <boost/beast/http/basic_parser.hpp>
 #include <boost/beast/http/error.hpp>
 
 #include "platform/http/body_reader.h"
@@ -22,6 +23,9 @@ namespace beast = boost::beast;
 namespace {
 
 constexpr size_t kReadSize = 4096;
+// kLargeHead is the head size from which the memory that parsing it took is
+// handed back to the system when the connection ends.
+constexpr size_t kLargeHead = 64 << 10;
 // kSpareMax is the largest buffer kept for reuse.
 constexpr size_t kSpareMax = 16 << 10;
 
@@ -47,6 +51,39 @@ void GiveBuffer(std::unique_ptr<beast::flat_buffer> buf) {
   }
 }
 
+// kPeekHead is the head size from which a head is first read for its body's
+// length alone: a long head whose small body is still on its way is then
+// kept as bytes, not as the fields it would make.
+constexpr size_t kPeekHead = 16 << 10;
+
+// HeadPeek reads a request head for what gathering its body needs (the
+// body's length, whether the client waits for "100 Continue") and keeps
+// nothing else.
+class HeadPeek : public beast::http::basic_parser<true> {
+ public:
+  bool expect_continue = false;
+  int version = 0;
+
+ private:
+  void on_request_impl(beast::http::verb, beast::string_view, beast::string_view, int v,
+                       beast::error_code&) override {
+    version = v;
+  }
+  void on_response_impl(int, beast::string_view, int, beast::error_code&) override {}
+  void on_field_impl(beast::http::field f, beast::string_view, beast::string_view value,
+                     beast::error_code&) override {
+    if (f == beast::http::field::expect && HasToken(value, "100-continue")) expect_continue = true;
+  }
+  void on_header_impl(beast::error_code&) override {}
+  void on_body_init_impl(const boost::optional<std::uint64_t>&, beast::error_code&) override {}
+  size_t on_body_impl(beast::string_view b, beast::error_code&) override { return b.size(); }
+  void on_chunk_header_impl(std::uint64_t, beast::string_view, beast::error_code&) override {}
+  size_t on_chunk_body_impl(std::uint64_t, beast::string_view b, beast::error_code&) override {
+    return b.size();
+  }
+  void on_finish_impl(beast::error_code&) override {}
+};
+
 // ServeOptionsStar answers "OPTIONS *" for the server as a whole.
 void ServeOptionsStar(ResponseWriter& w, Request&) {
   w.header().Set("Content-Length", "0");
@@ -62,6 +99,10 @@ void Conn::ReleaseThreadBuffer() {
 
 Conn::~Conn() {
   if (out_.fd >= 0) CloseFile(out_.fd);
+  if (large_head_) {
+    buf_.reset();
+    ReleaseFreeMemory();
+  }
 }
 
 // Serve and Send end the connection alone whatever goes wrong with it.
@@ -85,9 +126,10 @@ Conn::Next Conn::Serve() {
     boost::system::error_code ec;
     size_t n = sock_.read_some(buf_->prepare(want), ec);
     if (ec || n == 0) {
-      if (need_ == 0) return Next::kClose;
       // The client went away inside a body being gathered: the handler sees
-      // the body end early, as it would have while reading it.
+      // the body end early, as it would have while reading it; but a long
+      // head is not made into fields for an answer no one may read.
+      if (need_ == 0 || large_head_) return Next::kClose;
       need_ = 0;
       gather_ended_ = true;
       return Continue();
@@ -177,8 +219,12 @@ Conn::HeadState Conn::ScanHead() {
     if (p[i] != '\n') continue;
     // A head ends with an empty line; a bare LF is left to the parser, which
     // rejects it.
-    if (i == 0 || p[i - 1] != '\r') return HeadState::kComplete;
+    if (i == 0 || p[i - 1] != '\r') {
+      head_end_ = 0;
+      return HeadState::kComplete;
+    }
     if (i >= 3 && p[i - 2] == '\n' && p[i - 3] == '\r') {
+      head_end_ = i + 1;
       return i + 1 > kMaxHead ? HeadState::kTooLarge : HeadState::kComplete;
     }
   }
@@ -186,7 +232,27 @@ Conn::HeadState Conn::ScanHead() {
   return size > kMaxHead ? HeadState::kTooLarge : HeadState::kPartial;
 }
 
+size_t Conn::PeekGathered() {
+  HeadPeek peek;
+  peek.header_limit(static_cast<uint32_t>(kMaxHead));
+  peek.body_limit(boost::none);
+  boost::system::error_code ec;
+  size_t used = peek.put(buf_->data(), ec);
+  // A faulty head is answered by the full parse.
+  if (ec || !peek.is_header_done() || (peek.version >= 11 && peek.expect_continue)) return 0;
+  auto length = peek.content_length();
+  if (!length || *length > kGatheredBody) return 0;
+  return used + static_cast<size_t>(*length);
+}
+
 Conn::Next Conn::ServeOne() {
+  if (head_end_ > kPeekHead && !gather_ended_) {
+    if (size_t whole = PeekGathered(); whole > buf_->size()) {
+      need_ = whole;
+      large_head_ = true;
+      return Next::kWait;
+    }
+  }
   Request req;
   RequestParser parser(req, kMaxField);
   parser.header_limit(static_cast<uint32_t>(kMaxHead));
@@ -252,8 +318,10 @@ Conn::Next Conn::ServeOne() {
                                              !expect_continue && !gather_ended_ &&
                                              used + *length > buf_->size()) {
     need_ = used + static_cast<size_t>(*length);
+    if (used > kLargeHead) large_head_ = true;
     return Next::kWait;
   }
+  if (used > kLargeHead) large_head_ = true;
   buf_->consume(used);
   BodyReader body(sock_, *buf_, parser, expect_continue);
   req.body = &body;

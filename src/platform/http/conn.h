@@ -80,6 +80,9 @@ class Conn {
   // Continue serves what the buffer holds once the socket has new input or
   // the outbox has gone out.
   Next Continue();
+  // PeekGathered reads the head for the buffer size that completes its body
+  // when the body is one to gather; 0 otherwise.
+  size_t PeekGathered();
   template <typename F>
   Next Guarded(F step);
 
@@ -88,8 +91,10 @@ class Conn {
   const Handler& handler_;
   std::unique_ptr<boost::beast::flat_buffer> buf_;  // null while idle
   size_t scanned_ = 0;                              // bytes of the buffer known to hold no head end
+  size_t head_end_ = 0;                             // where the head that ScanHead found ends
   size_t need_ = 0;                                 // buffer size that completes a gathered body
   bool gather_ended_ = false;                       // the input ended inside a gathered body
+  bool large_head_ = false;                         // a long head was parsed (see ~Conn)
   Outbox out_;                                      // the rest of an answer, sent from the loop
   Next after_out_ = Next::kWait;                    // what comes once the outbox is out
 };

@@ -356,6 +356,7 @@ Server::~Server() {
 
 Error Server::Listen() {
   IgnoreBrokenPipe();
+  KeepLargeBlocksApart();
   if (impl_->acceptor.is_open()) return Error("http: Server already listening");
   return impl_->Listen();
 }

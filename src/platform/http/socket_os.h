@@ -39,6 +39,13 @@ size_t SendFileSome(boost::asio::ip::tcp::socket& sock, int fd, uint64_t offset,
 int DupFile(int fd);
 void CloseFile(int fd);
 
+// KeepLargeBlocksApart makes the allocator give large blocks (request
+// buffers that grew for a long head) memory of their own, which goes back to
+// the system when they are freed. ReleaseFreeMemory hands freed memory that
+// the allocator still holds back to the system (after a long head).
+void KeepLargeBlocksApart();
+void ReleaseFreeMemory();
+
 // UsableCpus is how many CPUs this process may run on (its affinity where
 // the system tells it); at least 1.
 size_t UsableCpus();

@@ -1,6 +1,8 @@
 // Linux socket parts: SO_REUSEADDR for the listener, SIGPIPE ignored,
-// sendfile(2) for file ranges, and the CPUs of the affinity mask.
+// sendfile(2) for file ranges, glibc's allocator settings, and the CPUs of
+// the affinity mask.
 #include <errno.h>
+#include <malloc.h>
 #include <poll.h>
 #include <sched.h>
 #include <signal.h>
@@ -69,6 +71,14 @@ size_t SendFileSome(boost::asio::ip::tcp::socket& sock, int fd, uint64_t offset,
 int DupFile(int fd) { return dup(fd); }
 
 void CloseFile(int fd) { close(fd); }
+
+void KeepLargeBlocksApart() {
+  // A fixed threshold: glibc would otherwise raise it each time such a block
+  // is freed, and later ones would come from (and stay in) the heap.
+  mallopt(M_MMAP_THRESHOLD, 256 << 10);
+}
+
+void ReleaseFreeMemory() { malloc_trim(0); }
 
 size_t UsableCpus() {
   cpu_set_t set;

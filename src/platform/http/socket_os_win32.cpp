@@ -2,6 +2,7 @@
 // would let a second server steal a busy port), file ranges copied through
 // a buffer, and the CPUs of the process's affinity mask.
 #include <io.h>
+#include <malloc.h>
 #include <stdio.h>
 #include <windows.h>
 #include <winsock2.h>
@@ -76,6 +77,11 @@ size_t SendFileSome(boost::asio::ip::tcp::socket& sock, int fd, uint64_t offset,
 int DupFile(int fd) { return _dup(fd); }
 
 void CloseFile(int fd) { _close(fd); }
+
+// The Windows heap serves large blocks from memory of their own already.
+void KeepLargeBlocksApart() {}
+
+void ReleaseFreeMemory() { _heapmin(); }
 
 size_t UsableCpus() {
   DWORD_PTR process = 0, system = 0;

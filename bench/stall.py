@@ -1,0 +1,90 @@
+#!/usr/bin/env python3
+"""Clients that stall, for bench/stall: opens many connections that stop
+part-way and holds them, then reports the server's threads and resident
+memory. Usage: stall.py PORT SERVER_PID KIND COUNT [SECONDS]
+
+KIND is one of:
+  body     a POST /api whose 64-byte body stops after 10 bytes
+  reader   a GET of /static/16m.bin that is never read (small receive buffer)
+  head     a 1 MiB head of tiny fields that never ends
+  headbody a whole 1 MiB head of tiny fields, then a body that stops
+  idle     one GET answered, then the connection idles (keep-alive)
+The connections are held for SECONDS (default 0: until stdin ends); the
+figures are printed once they are all open and again after they closed.
+"""
+import socket
+import sys
+import time
+
+
+def status(pid, key):
+    with open(f"/proc/{pid}/status") as f:
+        for line in f:
+            if line.startswith(key + ":"):
+                return int(line.split()[1])
+    return 0
+
+
+def report(pid, when):
+    print(f"{when}: RSS {status(pid, 'VmRSS') / 1024:.1f} MiB, threads {status(pid, 'Threads')}",
+          flush=True)
+
+
+def tiny_fields(size):
+    out = bytearray()
+    i = 0
+    while len(out) < size:
+        out += b"a%x:b\r\n" % i
+        i += 1
+    return bytes(out)
+
+
+def opening(kind):
+    if kind == "body":
+        return (b"POST /api HTTP/1.1\r\nHost: x\r\nContent-Type: application/json\r\n"
+                b"Content-Length: 64\r\n\r\n{\"key\":\"VK")
+    if kind == "reader":
+        return b"GET /static/16m.bin HTTP/1.1\r\nHost: x\r\n\r\n"
+    fields = tiny_fields((1 << 20) - 200)
+    if kind == "head":
+        return b"GET / HTTP/1.1\r\nHost: x\r\n" + fields
+    if kind == "headbody":
+        return (b"POST /api HTTP/1.1\r\nHost: x\r\nContent-Type: application/json\r\n"
+                b"Content-Length: 64\r\n" + fields + b"\r\n{\"key\"")
+    if kind == "idle":
+        return b"GET /static/1k.bin HTTP/1.1\r\nHost: x\r\n\r\n"
+    raise SystemExit(f"unknown kind {kind}")
+
+
+def main():
+    port, pid, kind, count = int(sys.argv[1]), int(sys.argv[2]), sys.argv[3], int(sys.argv[4])
+    hold = float(sys.argv[5]) if len(sys.argv) > 5 else 0
+    data = opening(kind)
+    report(pid, "before")
+    socks = []
+    for _ in range(count):
+        s = socket.socket()
+        if kind == "reader":
+            s.setsockopt(socket.SOL_SOCKET, socket.SO_RCVBUF, 4096)
+        s.connect(("127.0.0.1", port))
+        s.sendall(data)
+        if kind == "idle":
+            got = b""
+            while b"\r\n\r\n" not in got or len(got) < got.index(b"\r\n\r\n") + 4 + 1024:
+                got += s.recv(65536)
+        socks.append(s)
+    time.sleep(2)
+    report(pid, f"{count} {kind} clients open")
+    if hold > 0:
+        time.sleep(hold)
+    else:
+        sys.stdin.read()
+    report(pid, f"{count} {kind} clients still open")
+    for s in socks:
+        s.close()
+    time.sleep(2)
+    report(pid, "after they closed")
+
+
+if __name__ == "__main__":
+    main()
