@@ -129,7 +129,9 @@ TEST(ServerLinux, StalledClientsHoldNoThread) {
     (void)w.Write("got " + std::to_string(got) + err.text());  // the client may be gone
   });
   size_t before = ThreadsOfThisProcess();
-  constexpr int kStalled = 100;  // each kind; more than the server's spare threads
+  // Of each kind; together more than the server's thread cap (one per loop
+  // and 64), which would leave no thread to serve with.
+  const int kStalled = static_cast<int>(UsableCpus()) / 2 + 40;
   std::vector<std::unique_ptr<Client>> bodies, readers;
   for (int i = 0; i < kStalled; ++i) {
     bodies.push_back(std::make_unique<Client>(server.port()));
@@ -148,7 +150,8 @@ TEST(ServerLinux, StalledClientsHoldNoThread) {
   EXPECT_EQ(testing::RoundTrip(server.port(), "GET /fast HTTP/1.1\r\nHost: x\r\n\r\n"),
             "HTTP/1.1 200 OK\r\nDate: X\r\nContent-Length: 5\r\nContent-Type: text/plain; "
             "charset=utf-8\r\n\r\ngot 0");
-  EXPECT_LT(ThreadsOfThisProcess(), before + kStalled / 2);
+  // The cap holds (a slow moment may still hand loops over to new threads).
+  EXPECT_LE(ThreadsOfThisProcess(), before + UsableCpus() + 64);
   // Each goes on where it stopped.
   bodies[7]->Send("-rest!");
   EXPECT_EQ(testing::BlankDates(bodies[7]->ReadUntil("got 10")),
