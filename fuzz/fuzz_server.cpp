@@ -130,7 +130,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     sock.assign(boost::asio::ip::tcp::v4(), fds[0], ec);
     if (ec) std::abort();
     Conn conn(std::move(sock), "10.0.0.7:51234", site.app->Mux);
-    while (conn.Serve() == Conn::Next::kWait) {
+    // The socket blocks here, so the server's loop is the caller: read when
+    // the connection waits for input, send when it has an outbox.
+    for (Conn::Next next = conn.Serve();;) {
+      if (next == Conn::Next::kWait) {
+        next = conn.Serve();
+      } else if (next == Conn::Next::kSend) {
+        next = conn.Send();
+      } else {
+        break;
+      }
     }
     conn.socket().close(ec);
   }
