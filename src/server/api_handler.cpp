@@ -2,7 +2,6 @@
 // the body's first JSON value, then, holding keyMu, applies it to the shared
 // Key and presses it.
 #include <array>
-#include <mutex>
 #include <optional>
 #include <string>
 
@@ -36,7 +35,7 @@ void App::apiHandler(http::ResponseWriter& w, http::Request& r) {
 
   std::optional<std::string> failure;
   {
-    std::lock_guard<std::mutex> lock(keyMu);
+    MutexLock lock(&keyMu);
     bool wasNull = false;
     const std::array<json::StringField, 1> fields{{{"key", &key->Name}}};
     json::DecodeError decodeErr = json::DecodeStrict(value, fields, &wasNull);

@@ -38,6 +38,8 @@ std::pair<std::unique_ptr<App>, Error> NewApp(std::string staticPath, bool debug
   if (keyErr) return {nullptr, keyErr};
   app->key = std::move(key);
 
+  // No request runs yet; the lock is taken because the loader expects it.
+  MutexLock lock(&app->templatesMu);
   if (Error err = app->initTemplates()) return {nullptr, err};
   return {std::move(app), Error()};
 }

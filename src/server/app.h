@@ -3,7 +3,6 @@
 #pragma once
 
 #include <memory>
-#include <mutex>
 #include <string>
 #include <utility>
 
@@ -11,6 +10,8 @@
 #include "platform/error.h"
 #include "platform/http/handler.h"
 #include "platform/http/router.h"
+#include "platform/mutex.h"
+#include "platform/thread_annotations.h"
 
 namespace tavrelin::tmpl {
 class Set;
@@ -27,14 +28,16 @@ class App {
 
   // Mux is the handler chain: logging around the security policy around the router.
   http::Handler Mux;
-  // key is the shared Key that every key command is decoded into; guarded by keyMu.
-  std::unique_ptr<keys::Key> key;
-  // cachedTemplates is the current template set; guarded by templatesMu.
-  std::shared_ptr<const tmpl::Set> cachedTemplates;
+  // keyMu guards the shared Key; templatesMu guards cachedTemplates.
+  Mutex keyMu;
+  Mutex templatesMu;
+  // key is the shared Key that every key command is decoded into. The
+  // pointer is set once by NewApp; the Key itself is guarded by keyMu.
+  std::unique_ptr<keys::Key> key PT_GUARDED_BY(keyMu);
+  // cachedTemplates is the current template set.
+  std::shared_ptr<const tmpl::Set> cachedTemplates GUARDED_BY(templatesMu);
   bool debugMode = false;
   std::string staticPath;
-  std::mutex keyMu;
-  std::mutex templatesMu;
 
   // setupRouter builds the route table: "/", "/api", "/static/".
   std::shared_ptr<http::Router> setupRouter();
@@ -45,11 +48,10 @@ class App {
   void staticFileHandler(http::ResponseWriter& w, http::Request& r);
 
   // initTemplates (re)loads the template set from staticPath/template.
-  // Callers hold templatesMu once requests may be running.
-  Error initTemplates();
+  Error initTemplates() REQUIRES(templatesMu);
   // renderTemplate executes the entry template with `data` (null: no data)
   // into the response, reloading first in debug mode.
-  Error renderTemplate(http::ResponseWriter& w, const tmpl::Value* data);
+  Error renderTemplate(http::ResponseWriter& w, const tmpl::Value* data) EXCLUDES(templatesMu);
 };
 
 // NewApp builds the App: router and middlewares, the shared Key, then the

@@ -72,7 +72,7 @@ Error App::initTemplates() {
 Error App::renderTemplate(http::ResponseWriter& w, const tmpl::Value* data) {
   std::shared_ptr<const tmpl::Set> set;
   {
-    std::lock_guard<std::mutex> lock(templatesMu);
+    MutexLock lock(&templatesMu);
     if (debugMode) {
       if (Error err = initTemplates()) return err;
     }
