@@ -10,6 +10,7 @@
 
 #include <boost/asio/write.hpp>
 
+#include "platform/http/framing.h"
 #include "platform/http/http_date.h"
 #include "platform/http/request_target.h"
 #include "platform/http/sniff.h"
@@ -147,9 +148,7 @@ ConnWriter::~ConnWriter() {
   if (pending_.fd >= 0) CloseFile(pending_.fd);
 }
 
-bool ConnWriter::BodyAllowed() const {
-  return !(status_ >= 100 && status_ < 200) && status_ != 204 && status_ != 304;
-}
+bool ConnWriter::BodyAllowed() const { return http::BodyAllowed(status_); }
 
 void ConnWriter::WriteHeader(int status) {
   if (wrote_header_) {
@@ -197,63 +196,57 @@ Header& ConnWriter::header() {
 std::string ConnWriter::Head(std::string_view more, bool final) {
   head_sent_ = true;
   const Header& h = sent_;
-  bool body_ok = BodyAllowed();
-  bool req11 = req_.ProtoAtLeast(1, 1);
-  if (RequestHasToken(req_, "close")) close_ = true;
-  if (!req11 && !RequestHasToken(req_, "keep-alive")) close_ = true;
-  bool says_close = HasToken(FirstValue(h, "Connection"), "close");
-  if (says_close) close_ = true;
+  keep_.request_11 = req_.ProtoAtLeast(1, 1);
+  keep_.request_says_close = RequestHasToken(req_, "close");
+  keep_.request_says_keep_alive = RequestHasToken(req_, "keep-alive");
+  keep_.answer_says_close = HasToken(FirstValue(h, "Connection"), "close");
   // The client may be sending a body the handler did not want: on a
   // connection that goes on, read and drop a little of it, or close rather
   // than read on. A connection that closes anyway (the body limit was hit,
   // for one) answers at once, without waiting for more of the body.
-  if (!close_ && (body_.AwaitingContinue() || !body_.Discard(kDiscardLimit))) close_ = true;
+  if (KeepAlive(keep_) && (body_.AwaitingContinue() || !body_.Discard(kDiscardLimit))) {
+    keep_.close_asked = true;
+  }
   body_.NoMoreContinue();
-  Omit omit;
-  omit.content_length = bad_length_;
-  std::string_view content_length, content_type, connection, transfer_encoding;
-  char length_text[20];
+
+  FramingFacts facts;
+  facts.status = status_;
+  facts.head_request = is_head_;
+  facts.request_11 = keep_.request_11;
   if (const auto* te = FindField(h, "Transfer-Encoding")) {
-    if (!te->empty() && HasToken(te->front(), "chunked") && req11 && body_ok && !is_head_) {
-      chunked_ = true;
-      omit.content_length = true;
-      declared_.reset();
-    } else {
-      omit.transfer_encoding = true;
-    }
+    facts.answer_has_te = true;
+    facts.answer_chunked = !te->empty() && HasToken(te->front(), "chunked");
   }
-  if (!body_ok) {
-    omit.content_length = true;
-    declared_.reset();
-  }
+  facts.declared = declared_;
+  facts.ended = final;
+  facts.held = held_.size();
+  Framing framing = DecideFraming(facts);
+  chunked_ = framing.body == Framing::Body::kChunked;
+  if (framing.omit_content_length) declared_.reset();
+  keep_.body_until_close = framing.body == Framing::Body::kUntilClose;
   // A handler that ended short of its declared length leaves the client
   // waiting for bytes that never come: the connection closes (see Finish).
-  if (final && declared_ && written_ < *declared_ && !is_head_) close_ = true;
-  if (final && body_ok && !declared_ && !chunked_ && (!is_head_ || !held_.empty())) {
-    auto res = std::to_chars(length_text, length_text + sizeof length_text, held_.size());
+  if (final && declared_ && written_ < *declared_ && !is_head_) keep_.body_short = true;
+  std::string_view connection =
+      ConnectionField(keep_.request_11, KeepAlive(keep_), keep_.answer_says_close);
+
+  Omit omit;
+  omit.content_length = bad_length_ || framing.omit_content_length;
+  omit.transfer_encoding = framing.omit_transfer_encoding;
+  omit.connection = connection == "close";
+  std::string_view content_length, content_type;
+  char length_text[20];
+  if (framing.add_length) {
+    auto res = std::to_chars(length_text, length_text + sizeof length_text, *framing.add_length);
     content_length = std::string_view(length_text, static_cast<size_t>(res.ptr - length_text));
   }
   std::string sniffed;
-  if (!FindField(h, "Content-Type") && FirstValue(h, "Content-Encoding").empty() && body_ok &&
+  if (!FindField(h, "Content-Type") && FirstValue(h, "Content-Encoding").empty() && BodyAllowed() &&
       held_.size() + more.size() > 0) {
     std::string sniff = held_.substr(0, 512);
     if (sniff.size() < 512) sniff.append(more.substr(0, 512 - sniff.size()));
     sniffed = DetectContentType(sniff);
     content_type = sniffed;
-  }
-  bool length_known = declared_.has_value() || !content_length.empty();
-  if (body_ok && !is_head_ && !length_known && !chunked_) {
-    if (req11) {
-      chunked_ = true;
-      transfer_encoding = "chunked";
-    } else {
-      close_ = true;  // the end of the body is the end of the connection
-    }
-  }
-  if (!req11 && !close_) connection = "keep-alive";
-  if (close_ && req11 && !says_close) {
-    omit.connection = true;
-    connection = "close";
   }
 
   std::string head;
@@ -264,7 +257,7 @@ std::string ConnWriter::Head(std::string_view more, bool final) {
   if (!content_length.empty()) AppendField(&head, "Content-Length", content_length);
   if (!content_type.empty()) AppendField(&head, "Content-Type", content_type);
   if (!connection.empty()) AppendField(&head, "Connection", connection);
-  if (!transfer_encoding.empty()) AppendField(&head, "Transfer-Encoding", transfer_encoding);
+  if (framing.add_chunked) AppendField(&head, "Transfer-Encoding", "chunked");
   head += "\r\n";
   return head;
 }
@@ -281,7 +274,7 @@ Error ConnWriter::FlushPending() {
   }
   if (err) {
     failed_ = err;
-    close_ = true;
+    keep_.send_failed = true;
   }
   return err;
 }
@@ -313,7 +306,7 @@ Error ConnWriter::Send(const asio::const_buffer* bufs, size_t n, bool more) {
   }
   if (ec) {
     failed_ = Error(ec.message());
-    close_ = true;
+    keep_.send_failed = true;
   }
   return failed_;
 }
@@ -382,7 +375,7 @@ Error ConnWriter::WriteFile(int fd, uint64_t offset, uint64_t length) {
     size_t n = SendFileSome(sock_, fd, offset, length, &err);
     if (err) {
       failed_ = err;
-      close_ = true;
+      keep_.send_failed = true;
       return err;
     }
     if (n == 0) break;
@@ -397,7 +390,7 @@ Error ConnWriter::WriteFile(int fd, uint64_t offset, uint64_t length) {
       pending_ = Outbox();
       if (Error err = SendFileRange(sock_, fd, offset, length)) {
         failed_ = err;
-        close_ = true;
+        keep_.send_failed = true;
         return err;
       }
     }
@@ -420,8 +413,10 @@ bool ConnWriter::Finish() {
   bool sent = !SendBody(head, {}, true);
   // A body shorter than the declared length leaves the client waiting for
   // bytes that never come: only closing ends that.
-  if (declared_ && written_ < *declared_ && BodyAllowed() && !is_head_) close_ = true;
-  return sent && !close_ && !failed_ && body_.Clean();
+  if (declared_ && written_ < *declared_ && BodyAllowed() && !is_head_) keep_.body_short = true;
+  if (!sent || failed_) keep_.send_failed = true;
+  keep_.request_body_broken = !body_.Clean();
+  return KeepAlive(keep_);
 }
 
 bool ConnWriter::TakeOutbox(Outbox* out) {

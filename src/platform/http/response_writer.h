@@ -14,6 +14,7 @@
 #include <boost/asio/ip/tcp.hpp>
 
 #include "platform/http/body_reader.h"
+#include "platform/http/framing.h"
 #include "platform/http/handler.h"
 
 namespace tavrelin::http {
@@ -47,7 +48,7 @@ class ConnWriter : public ResponseWriter {
   void WriteHeader(int status) override;
   Error Write(std::string_view data) override;
   Error WriteFile(int fd, uint64_t offset, uint64_t length) override;
-  void CloseAfterReply() override { close_ = true; }
+  void CloseAfterReply() override { keep_.close_asked = true; }
   bool Written() const override { return wrote_header_; }
 
   // Finish completes the answer once the handler has returned; it tells
@@ -75,8 +76,9 @@ class ConnWriter : public ResponseWriter {
   boost::asio::ip::tcp::socket& sock_;
   const Request& req_;
   BodyReader& body_;
-  Header header_;  // the handler's map until the status is written
-  Header sent_;    // the answer's fields from then on
+  Header header_;        // the handler's map until the status is written
+  Header sent_;          // the answer's fields from then on
+  KeepAliveFacts keep_;  // what decides whether the connection goes on
   std::string held_;
   std::optional<uint64_t> declared_;
   uint64_t written_ = 0;
@@ -86,7 +88,6 @@ class ConnWriter : public ResponseWriter {
   bool wrote_header_ = false;
   bool head_sent_ = false;
   bool chunked_ = false;
-  bool close_ = false;
   bool header_copied_ = false;  // header_ holds a copy of sent_
   bool bad_length_ = false;     // the handler's Content-Length is not sent
   bool finishing_ = false;      // Finish runs: bytes after pending_ join its tail
