@@ -14,7 +14,7 @@
   'use strict';
 
   var COMMAND_TIMEOUT_MS = 2000;
-  var STALE_MS = 1000; // a tap waiting longer than this is not sent
+  var STALE_MS = 700; // a tap waiting longer than this is not sent
   var FIRST_REPEAT_MS = 400;
   var REPEAT_MS = 125; // 8 per second
   var PROBE_MS = 3000;

@@ -101,3 +101,30 @@ test('server frozen while three taps are made: at most one arrives when it resum
     await server.stop();
   }
 });
+
+test('a tap waits briefly behind a slow command, but is dropped rather than sent late', async () => {
+  const cases = [
+    // How long the server stalls with the first tap, and how many of the two
+    // taps then arrive.
+    { stall: 250, arrive: 2 },
+    { stall: 1400, arrive: 1 },
+  ];
+  const server = await startServer();
+  const p = await openPage(browser, server, devices.phone);
+  try {
+    for (const c of cases) {
+      const from = server.lines.length;
+      server.signal('SIGSTOP');
+      await play(p.page).tap();
+      await play(p.page).tap();
+      await sleep(c.stall);
+      server.signal('SIGCONT');
+      await sleep(1500);
+      assert.equal((server.lines.length - from) / 2, c.arrive, `after a stall of ${c.stall} ms`);
+      assert.equal(await bannerText(p.page), '', 'the server answered');
+    }
+  } finally {
+    await p.close();
+    await server.stop();
+  }
+});
