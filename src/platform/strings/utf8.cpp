@@ -33,6 +33,12 @@ Utf8Rune DecodeUtf8(std::string_view s, size_t i) {
   return {r, n};
 }
 
+size_t NextRune(std::string_view s, size_t i, char32_t* rune) {
+  Utf8Rune r = DecodeUtf8(s, i);
+  *rune = r.rune;
+  return r.len == 0 ? 1 : r.len;
+}
+
 void AppendUtf8(std::string& out, char32_t r) {
   if (r > 0x10FFFF || (r >= 0xD800 && r <= 0xDFFF)) r = kReplacementChar;
   if (r < 0x80) {

@@ -26,6 +26,12 @@ struct Utf8Rune {
 // U+10FFFF all give length 0.
 Utf8Rune DecodeUtf8(std::string_view s, size_t i);
 
+// NextRune is one step of a scan through text that need not be valid
+// UTF-8: the character at s[i] (i < s.size()) goes to `*rune` and its length
+// is returned; a byte that starts no valid character is a step of one byte,
+// read as U+FFFD.
+size_t NextRune(std::string_view s, size_t i, char32_t* rune);
+
 // AppendUtf8 appends the UTF-8 encoding of `r`; a surrogate or a value above
 // U+10FFFF is written as U+FFFD.
 void AppendUtf8(std::string& out, char32_t r);

@@ -7,6 +7,7 @@
 #include <optional>
 
 #include "platform/strings/quote.h"
+#include "platform/strings/utf8.h"
 #include "platform/tmpl/format.h"
 #include "platform/tmpl/funcs.h"
 #include "platform/tmpl/set.h"
@@ -70,8 +71,8 @@ class State {
     std::string context = node->String();
     size_t cut = 0, runes = 0;
     while (cut < context.size() && runes < 20) {
-      uint32_t r;
-      cut += DecodeRune(context, cut, &r);
+      char32_t r;
+      cut += strings::NextRune(context, cut, &r);
       ++runes;
     }
     if (cut < context.size()) context = context.substr(0, cut) + "...";

@@ -23,8 +23,8 @@ struct Directive {
 size_t RuneCount(std::string_view s) {
   size_t n = 0;
   for (size_t i = 0; i < s.size();) {
-    uint32_t r;
-    i += DecodeRune(s, i, &r);
+    char32_t r;
+    i += strings::NextRune(s, i, &r);
     ++n;
   }
   return n;
@@ -74,12 +74,6 @@ std::string InfNan(double f) {
 }
 
 }  // namespace
-
-size_t DecodeRune(std::string_view s, size_t i, uint32_t* rune) {
-  strings::Utf8Rune r = strings::DecodeUtf8(s, i);
-  *rune = r.rune;
-  return r.len == 0 ? 1 : r.len;
-}
 
 void AppendRune(std::string& out, int64_t r) {
   strings::AppendUtf8(out,
@@ -228,8 +222,8 @@ void AppendInt(std::string& out, int64_t v, char verb, const Directive& sp) {
   if (verb == 'q') {
     std::string s;
     AppendRune(s, v);
-    uint32_t r = 0;
-    DecodeRune(s, 0, &r);
+    char32_t r = 0;
+    strings::NextRune(s, 0, &r);
     std::string q = r == '\''  ? "'\\''"
                     : r < 0x80 ? strings::QuoteChar(static_cast<unsigned char>(r))
                                : "'" + s + "'";
@@ -348,8 +342,8 @@ void AppendString(std::string& out, const std::string& v, char verb, const Direc
       if (sp.prec >= 0) {
         size_t i = 0;
         for (int n = 0; n < sp.prec && i < v.size(); ++n) {
-          uint32_t r;
-          i += DecodeRune(v, i, &r);
+          char32_t r;
+          i += strings::NextRune(v, i, &r);
         }
         s = v.substr(0, i);
       } else {
@@ -544,8 +538,8 @@ std::string Sprintf(std::string_view f, const std::vector<Value>& args) {
       out.append("%!(NOVERB)");
       break;
     }
-    uint32_t verb_rune;
-    size_t vlen = DecodeRune(f, i, &verb_rune);
+    char32_t verb_rune;
+    size_t vlen = strings::NextRune(f, i, &verb_rune);
     std::string_view verb_text = f.substr(i, vlen);
     i += vlen;
     if (verb_rune == '%') {

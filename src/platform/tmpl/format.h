@@ -34,8 +34,4 @@ std::string ShortestFloat(double f, char verb);
 // AppendRune appends the UTF-8 encoding of `r` (U+FFFD when invalid).
 void AppendRune(std::string& out, int64_t r);
 
-// DecodeRune reads the UTF-8 sequence at s[i]: returns its length (1 for an
-// invalid byte, then *rune is U+FFFD).
-size_t DecodeRune(std::string_view s, size_t i, uint32_t* rune);
-
 }  // namespace tavrelin::tmpl

@@ -4,6 +4,7 @@
 
 #include "platform/strings/ascii.h"
 #include "platform/strings/html.h"
+#include "platform/strings/utf8.h"
 #include "platform/tmpl/format.h"
 
 namespace tavrelin::tmpl {
@@ -356,8 +357,8 @@ std::string JSEscape(std::string_view s) {
       ++i;
       continue;
     }
-    uint32_t r;
-    size_t n = DecodeRune(s, i, &r);
+    char32_t r;
+    size_t n = strings::NextRune(s, i, &r);
     bool printable = !((r >= 0x80 && r < 0xA0) || r == 0xAD || r == 0x2028 || r == 0x2029);
     if (printable) {
       out.append(s.substr(i, n));

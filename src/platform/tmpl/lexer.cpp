@@ -9,6 +9,7 @@
 
 #include "platform/strings/ascii.h"
 #include "platform/strings/quote.h"
+#include "platform/strings/utf8.h"
 #include "platform/tmpl/format.h"
 
 namespace tavrelin::tmpl {
@@ -86,8 +87,8 @@ std::string Item::String() const {
   }
   size_t runes = 0, i = 0;
   while (i < val.size() && runes < 10) {
-    uint32_t r;
-    i += DecodeRune(val, i, &r);
+    char32_t r;
+    i += strings::NextRune(val, i, &r);
     ++runes;
   }
   if (i < val.size()) return strings::Quote(val.substr(0, i)) + "...";
@@ -299,8 +300,8 @@ Item Lexer::LexInsideAction() {
     return LexIdentifier();
   }
   if (r >= 0x20 && r < 0x7F) return Emit(ItemType::kChar);
-  uint32_t rune;
-  DecodeRune(in_, pos_ - 1, &rune);
+  char32_t rune;
+  strings::NextRune(in_, pos_ - 1, &rune);
   return Errorf("unrecognized character in action: " + RuneName(rune));
 }
 
@@ -322,8 +323,8 @@ Item Lexer::LexSpace() {
 Item Lexer::LexIdentifier() {
   while (IsAlphaNumeric(Peek())) ++pos_;
   if (!AtTerminator()) {
-    uint32_t r;
-    DecodeRune(in_, pos_, &r);
+    char32_t r;
+    strings::NextRune(in_, pos_, &r);
     return Errorf("bad character " + RuneName(r));
   }
   std::string_view word = in_.substr(start_, pos_ - start_);
@@ -338,8 +339,8 @@ Item Lexer::LexFieldOrVariable(ItemType type) {
     return Emit(type == ItemType::kVariable ? ItemType::kVariable : ItemType::kDot);
   while (IsAlphaNumeric(Peek())) ++pos_;
   if (!AtTerminator()) {
-    uint32_t r;
-    DecodeRune(in_, pos_, &r);
+    char32_t r;
+    strings::NextRune(in_, pos_, &r);
     return Errorf("bad character " + RuneName(r));
   }
   return Emit(type);

@@ -21,8 +21,4 @@ inline constexpr int kMaxParseDepth = 100;
 // `template: index.html:12: unexpected "}" in operand`.
 Error ParseFile(const std::string& name, std::shared_ptr<const std::string> text, TreeMap* trees);
 
-// Unquote resolves a quoted ("...") or raw (`...`) string literal; false
-// when its escapes are malformed.
-bool Unquote(std::string_view quoted, std::string* out);
-
 }  // namespace tavrelin::tmpl
