@@ -2,6 +2,8 @@
 // rendering, debug-mode reloads and the page handler's answers.
 #include <gtest/gtest.h>
 
+#include <regex>
+#include <sstream>
 #include <thread>
 
 #include "harness.h"
@@ -28,7 +30,21 @@ TEST(PageTest, FirstTemplateFileInWalkOrderIsThePage) {
   EXPECT_EQ(r.Header("Content-Type"), "text/plain; charset=utf-8");
 }
 
+// LogMessages is what each log line of `out` says after its date and time.
+std::vector<std::string> LogMessages(const std::string& out) {
+  static const std::regex kLine(R"(\d{4}/\d{2}/\d{2} \d{2}:\d{2}:\d{2} (.*))");
+  std::vector<std::string> messages;
+  std::istringstream lines(out);
+  std::string line;
+  std::smatch m;
+  while (std::getline(lines, line)) {
+    if (std::regex_match(line, m, kLine)) messages.push_back(m[1]);
+  }
+  return messages;
+}
+
 TEST(PageTest, StartFailsWithoutTemplateFiles) {
+  // "{dir}" in a message stands for the static directory.
   struct Case {
     std::vector<std::pair<std::string, std::string>> files;
     std::string message;
@@ -39,15 +55,19 @@ TEST(PageTest, StartFailsWithoutTemplateFiles) {
         {"template/main_linux.html", "x"}},
        "no valid templates found in directory"},
       {{{"template/sub/notes.txt", "x"}}, "no valid templates found in directory"},
-      {{{"other/index.html", "x"}}, "template"},
-      {{{"template/index.html", "{{if}}"}}, "template: index.html:1:"},
+      {{{"other/index.html", "x"}}, "lstat {dir}/template: No such file or directory"},
+      {{{"template/index.html", "{{if}}"}}, "template: index.html:1: missing value for if"},
   };
   for (const Case& c : cases) {
     TempDir dir;
     for (const auto& [name, content] : c.files) dir.Write(name, content);
+    std::string want = c.message;
+    if (size_t at = want.find("{dir}"); at != std::string::npos) want.replace(at, 5, dir.path());
     RunResult r = RunProgram({"-debug", "-port", "18300", "-static-path", dir.path()});
     EXPECT_EQ(r.status, 1);
-    EXPECT_NE(r.out.find(c.message), std::string::npos) << r.out;
+    std::vector<std::string> messages = LogMessages(r.out);
+    ASSERT_FALSE(messages.empty()) << r.out;
+    EXPECT_EQ(messages.back(), want) << r.out;
     EXPECT_EQ(r.out.find("Server started"), std::string::npos);
   }
 }

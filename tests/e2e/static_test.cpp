@@ -50,7 +50,7 @@ TEST_F(StaticTest, ServesFilesWithTheirTypes) {
   EXPECT_EQ(Get("/static/css/site.css/").body, "body { margin: 0 }\n");
 }
 
-TEST_F(StaticTest, AnswersOfTheSummaryTable) {
+TEST_F(StaticTest, RefusalsRedirectsAndMissingFiles) {
   struct Case {
     std::string method, target;
     int status;

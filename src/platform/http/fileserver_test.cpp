@@ -73,6 +73,7 @@ struct Case {
 void Check(const Case& c, const ResponseRecorder& w) {
   SCOPED_TRACE(c.name);
   EXPECT_EQ(w.status(), c.status);
+  EXPECT_EQ(w.refused_writes(), 0);
   for (const auto& [k, v] : c.headers) {
     if (v == kAbsent) {
       EXPECT_FALSE(w.sent_header().Has(k)) << k << ": " << w.sent_header().Get(k);

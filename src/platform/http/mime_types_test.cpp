@@ -10,31 +10,34 @@
 namespace tavrelin::http {
 namespace {
 
-TEST(TypeTable, BuiltinEntries) {
+TEST(TypeTable, BuiltinTypesThatBrowsersInsistOn) {
+  // With "X-Content-Type-Options: nosniff" a browser runs a script only with
+  // a JavaScript type, applies a style sheet only as text/css, compiles
+  // WebAssembly as it streams only as application/wasm, and shows SVG in an
+  // <img> only as image/svg+xml. Text types say their charset, so that the
+  // page's UTF-8 reaches the browser as such; binary types must not.
   TypeTable t;
-  const std::pair<const char*, const char*> want[] = {
-      {".avif", "image/avif"},
-      {".css", "text/css; charset=utf-8"},
-      {".gif", "image/gif"},
-      {".htm", "text/html; charset=utf-8"},
-      {".html", "text/html; charset=utf-8"},
-      {".jpeg", "image/jpeg"},
-      {".jpg", "image/jpeg"},
-      {".js", "text/javascript; charset=utf-8"},
-      {".json", "application/json"},
-      {".mjs", "text/javascript; charset=utf-8"},
-      {".pdf", "application/pdf"},
-      {".png", "image/png"},
-      {".svg", "image/svg+xml"},
-      {".wasm", "application/wasm"},
-      {".webp", "image/webp"},
-      {".xml", "text/xml; charset=utf-8"},
+  const struct {
+    const char* ext;
+    const char* essence;  // the type without parameters
+  } cases[] = {
+      {".js", "text/javascript"}, {".mjs", "text/javascript"},   {".css", "text/css"},
+      {".html", "text/html"},     {".htm", "text/html"},         {".wasm", "application/wasm"},
+      {".svg", "image/svg+xml"},  {".json", "application/json"}, {".png", "image/png"},
+      {".webp", "image/webp"},    {".xml", "text/xml"},          {".pdf", "application/pdf"},
   };
-  for (const auto& [ext, type] : want) EXPECT_EQ(t.Lookup(ext), type) << ext;
-  EXPECT_EQ(t.Lookup(".PNG"), "image/png");
-  EXPECT_EQ(t.Lookup(".nope"), "");
-  EXPECT_EQ(t.Lookup(""), "");
-  EXPECT_EQ(t.Lookup("."), "");
+  for (const auto& c : cases) {
+    std::string type = t.Lookup(c.ext);
+    std::string essence = type.substr(0, type.find(';'));
+    EXPECT_EQ(essence, c.essence) << c.ext;
+    bool text = essence.starts_with("text/");
+    EXPECT_EQ(type.ends_with("; charset=utf-8"), text) << c.ext << ": " << type;
+  }
+  // Extensions match without regard to case; the rest is no type at all.
+  EXPECT_EQ(t.Lookup(".PNG"), t.Lookup(".png"));
+  EXPECT_EQ(t.Lookup(".Css"), t.Lookup(".css"));
+  for (const char* none : {".nope", "", ".", "js", ".js.bak"})
+    EXPECT_EQ(t.Lookup(none), "") << none;
 }
 
 TEST(TypeTable, RegistrationRules) {

@@ -1,9 +1,15 @@
 // ResponseRecorder: an in-memory ResponseWriter for tests of handlers. It
 // keeps the status, a snapshot of the headers taken when the status was
-// committed, and the body.
+// committed, and the body. It refuses what the connection's writer refuses,
+// with the same errors: a body after a status that allows none (1xx, 204,
+// 304), and bytes past a declared Content-Length. A body written for HEAD,
+// which the connection drops, is kept, so tests see that it was written.
 #pragma once
 
 #include <unistd.h>
+
+#include <charconv>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -22,14 +28,22 @@ class ResponseRecorder : public ResponseWriter {
     written_ = true;
     status_ = status;
     sent_header_ = header_;
+    declared_.reset();
+    if (std::string_view cl = FirstValue(sent_header_, "Content-Length"); !cl.empty()) {
+      uint64_t n = 0;
+      auto res = std::from_chars(cl.data(), cl.data() + cl.size(), n);
+      if (res.ec == std::errc() && res.ptr == cl.data() + cl.size()) declared_ = n;
+    }
   }
   Error Write(std::string_view data) override {
     if (!written_) WriteHeader(200);
+    if (Error err = Admit(data.size())) return err;
     body_.append(data);
     return Error();
   }
   Error WriteFile(int fd, uint64_t offset, uint64_t length) override {
     if (!written_) WriteHeader(200);
+    if (Error err = Admit(length)) return err;
     std::string buf(length, '\0');
     if (lseek(fd, static_cast<off_t>(offset), SEEK_SET) < 0) return Error("seek failed");
     auto n = read(fd, buf.data(), static_cast<unsigned>(length));
@@ -47,8 +61,23 @@ class ResponseRecorder : public ResponseWriter {
   const std::string& body() const { return body_; }
   bool close_after_reply() const { return close_; }
   int superfluous_write_headers() const { return superfluous_; }
+  // Writes refused (see above); a handler that meets one has a fault.
+  int refused_writes() const { return refused_; }
 
  private:
+  // Admit refuses `n` more body bytes as the connection's writer would.
+  Error Admit(uint64_t n) {
+    if ((status_ >= 100 && status_ < 200) || status_ == 204 || status_ == 304) {
+      ++refused_;
+      return Error("http: request method or response status code does not allow body");
+    }
+    if (declared_ && body_.size() + n > *declared_) {
+      ++refused_;
+      return Error("http: wrote more than the declared Content-Length");
+    }
+    return Error();
+  }
+
   Header header_;
   Header sent_header_;
   std::string body_;
@@ -56,6 +85,8 @@ class ResponseRecorder : public ResponseWriter {
   bool written_ = false;
   bool close_ = false;
   int superfluous_ = 0;
+  int refused_ = 0;
+  std::optional<uint64_t> declared_;
 };
 
 }  // namespace tavrelin::http

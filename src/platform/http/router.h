@@ -1,6 +1,7 @@
 // Router: a path router with subtree patterns ("/static/"), exact patterns
-// ("/api") and canonical-path redirects. It never answers 404 or 405 itself:
-// register "/" to take every path that no other pattern takes.
+// ("/api") and canonical-path redirects. A path that no pattern takes is
+// answered 404 "404 page not found"; register "/" to take every such path.
+// It never answers 405: methods are the handlers' business.
 #pragma once
 
 #include <string>

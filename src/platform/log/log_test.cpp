@@ -47,8 +47,16 @@ TEST(LogTest, LinesCarryDateAndTimePrefix) {
 TEST(LogTest, DiscardsWithoutOutput) {
   SetOutput(nullptr);
   EXPECT_FALSE(Enabled());
-  Print("nowhere");  // must not crash or write
+  ::testing::internal::CaptureStdout();
+  ::testing::internal::CaptureStderr();
+  Print("nowhere");
   Printf("%s", "nowhere");
+  std::fflush(stdout);
+  std::fflush(stderr);
+  std::string out = ::testing::internal::GetCapturedStdout();
+  std::string err = ::testing::internal::GetCapturedStderr();
+  EXPECT_EQ(out, "");
+  EXPECT_EQ(err, "");
 }
 
 // A fatal failure is never silent: with an output set the line goes there
