@@ -34,7 +34,7 @@ constexpr char kIntroduction[] =
     "Some keys have two names, one of each kind (`VK_BACKSPACE` and `VK_BACK`,\n"
     "`VK_CAPSLOCK` and `VK_CAPITAL`, the punctuation names and the `VK_OEM_` names),\n"
     "and some names are aliases of others. On Linux the same names are turned into\n"
-    "the matching Linux keys.\n";
+    "the matching Linux keys; the few that have none press nothing (README, Linux).\n";
 
 // EscapeCell makes `text` safe inside a Markdown table cell.
 std::string EscapeCell(std::string_view text) {
