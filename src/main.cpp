@@ -57,11 +57,11 @@ int main(int argc, char** argv) {
 
   log::SetOutput(*debug ? stdout : nullptr);
 
-  auto [ip, ipErr] = utils::GetServerIp();
-  if (ipErr) log::Fatal(ipErr.text());
+  auto [ip, ip_err] = utils::GetServerIp();
+  if (ip_err) log::Fatal(ip_err.text());
 
-  auto [app, appErr] = server::NewApp(*staticPath, *debug);
-  if (appErr) log::Fatal(appErr.text());
+  auto [app, app_err] = server::NewApp(*staticPath, *debug);
+  if (app_err) log::Fatal(app_err.text());
 
   // The port is opened before the start-up line is written, so the line
   // announces only an address that can be reached; a port that is taken,

@@ -36,19 +36,19 @@ void App::apiHandler(http::ResponseWriter& w, http::Request& r) {
   std::optional<std::string> failure;
   {
     MutexLock lock(&keyMu);
-    bool wasNull = false;
+    bool was_null = false;
     const std::array<json::StringField, 1> fields{{{"key", &key->Name}}};
-    json::DecodeError decodeErr = json::DecodeStrict(value, fields, &wasNull);
-    if (wasNull) {
+    json::DecodeError decode_err = json::DecodeStrict(value, fields, &was_null);
+    if (was_null) {
       // A bare null names no key command at all. It is refused like a value
       // of the wrong type, and the shared Key, with its name, stays as it was.
       failure = kWrongType;
-    } else if (decodeErr) {
-      failure = decodeErr.kind == json::DecodeError::Kind::kTypeMismatch
-                    ? std::string(kWrongType) + decodeErr.field_path
-                    : "Bad Request " + decodeErr.text;
-    } else if (Error pressErr = key->Press()) {
-      failure = pressErr.text();
+    } else if (decode_err) {
+      failure = decode_err.kind == json::DecodeError::Kind::kTypeMismatch
+                    ? std::string(kWrongType) + decode_err.field_path
+                    : "Bad Request " + decode_err.text;
+    } else if (Error press_err = key->Press()) {
+      failure = press_err.text();
     }
   }
   if (failure) {

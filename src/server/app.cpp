@@ -16,7 +16,7 @@ std::shared_ptr<http::Router> App::setupRouter() {
   return router;
 }
 
-std::pair<std::unique_ptr<App>, Error> NewApp(std::string staticPath, bool debugMode) {
+std::pair<std::unique_ptr<App>, Error> NewApp(std::string static_path, bool debug_mode) {
   auto app = std::make_unique<App>();
 
   std::shared_ptr<http::Router> router = app->setupRouter();
@@ -31,11 +31,11 @@ std::pair<std::unique_ptr<App>, Error> NewApp(std::string staticPath, bool debug
   }
   app->Mux = std::move(handler);
 
-  app->debugMode = debugMode;
-  app->staticPath = std::move(staticPath);
+  app->debugMode = debug_mode;
+  app->staticPath = std::move(static_path);
 
-  auto [key, keyErr] = keys::NewKey();
-  if (keyErr) return {nullptr, keyErr};
+  auto [key, key_err] = keys::NewKey();
+  if (key_err) return {nullptr, key_err};
   app->key = std::move(key);
 
   // No request runs yet; the lock is taken because the loader expects it.

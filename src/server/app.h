@@ -57,6 +57,6 @@ class App {
 // NewApp builds the App: router and middlewares, the shared Key, then the
 // template set. On failure there is no App and the error is NewKey's or
 // initTemplates's, unchanged.
-std::pair<std::unique_ptr<App>, Error> NewApp(std::string staticPath, bool debugMode);
+std::pair<std::unique_ptr<App>, Error> NewApp(std::string static_path, bool debug_mode);
 
 }  // namespace tavrelin::server

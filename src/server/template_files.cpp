@@ -9,7 +9,7 @@ bool TemplateNameRule::Matches(std::string_view base) const {
   constexpr std::string_view kExt = ".html";
   if (!base.ends_with(kExt)) return false;
   base.remove_suffix(kExt.size());
-  std::string suffix = "_" + osWord_;
+  std::string suffix = "_" + os_word_;
   while (base.ends_with(suffix)) base.remove_suffix(suffix.size());
   if (base.empty()) return false;
   return std::all_of(base.begin(), base.end(),

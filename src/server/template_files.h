@@ -14,11 +14,11 @@ namespace tavrelin::server {
 // nothing else, letter case counting.
 class TemplateNameRule {
  public:
-  explicit TemplateNameRule(std::string osWord) : osWord_(std::move(osWord)) {}
+  explicit TemplateNameRule(std::string os_word) : os_word_(std::move(os_word)) {}
   bool Matches(std::string_view base) const;
 
  private:
-  std::string osWord_;
+  std::string os_word_;
 };
 
 // kMaxTemplateFileSize bounds the size of one template file.

@@ -33,8 +33,8 @@ std::pair<std::shared_ptr<const tmpl::Set>, Error> parseTemplateFiles(
     const std::vector<std::string>& files) {
   tmpl::SetBuilder builder;
   for (const std::string& path : files) {
-    auto [text, readErr] = fs::ReadWholeFile(*fs::Env::Default(), path, kMaxTemplateFileSize);
-    if (readErr) return {nullptr, readErr};
+    auto [text, read_err] = fs::ReadWholeFile(*fs::Env::Default(), path, kMaxTemplateFileSize);
+    if (read_err) return {nullptr, read_err};
     if (Error err = builder.Add(std::string(fs::BaseName(path)), std::move(text)))
       return {nullptr, err};
   }
@@ -57,12 +57,12 @@ Error App::initTemplates() {
   TemplateNameRule rule(kOsWord);
   std::string dir = fs::JoinPath(staticPath, "template");
   std::vector<std::string> list;
-  Error walkErr =
+  Error walk_err =
       fs::WalkDir(*fs::Env::Default(), dir,
                   [&](const std::string& path, const fs::DirEntry* entry, const Error& err) {
                     return templateWalkStep(rule, &list, path, entry, err);
                   });
-  if (walkErr) return walkErr;
+  if (walk_err) return walk_err;
   if (list.empty()) return Error("no valid templates found in directory");
   auto [set, err] = parseTemplateFiles(list);
   cachedTemplates = std::move(set);

@@ -30,8 +30,8 @@ Error ListSorted(Env& env, const std::string& path, std::vector<DirEntry>* out) 
 }  // namespace
 
 Error WalkDir(Env& env, const std::string& root, const WalkFunc& fn) {
-  DirEntry rootEntry{std::string(BaseName(root)), false};
-  if (OsError err = env.Lstat(root, &rootEntry.is_dir)) return fn(root, nullptr, Error(err.text));
+  DirEntry root_entry{std::string(BaseName(root)), false};
+  if (OsError err = env.Lstat(root, &root_entry.is_dir)) return fn(root, nullptr, Error(err.text));
 
   // The walk keeps its own stack of open listings, so deep trees cost heap,
   // not thread stack.
@@ -47,12 +47,12 @@ Error WalkDir(Env& env, const std::string& root, const WalkFunc& fn) {
     if (!entry.is_dir) return Error();
     Level level{path, {}, 0};
     if (Error err = ListSorted(env, path, &level.entries)) {
-      if (Error stepErr = fn(path, &entry, err)) return stepErr;
+      if (Error step_err = fn(path, &entry, err)) return step_err;
     }
     stack.push_back(std::move(level));
     return Error();
   };
-  if (Error err = visit(root, rootEntry)) return err;
+  if (Error err = visit(root, root_entry)) return err;
   while (!stack.empty()) {
     Level& top = stack.back();
     if (top.next == top.entries.size()) {
