@@ -48,9 +48,7 @@ void ServeContent(ResponseWriter& w, const Request& r, fs::Env& env, std::string
 
   int status = 200;
   std::string ctype;
-  bool has_type = false;
-  for (const Header::Entry& e : w.header().entries()) has_type |= e.first == "Content-Type";
-  if (has_type) {
+  if (FindField(w.header(), "Content-Type") != nullptr) {
     ctype = std::string(FirstValue(w.header(), "Content-Type"));
   } else {
     ctype = TypeByExtension(Extension(name));
