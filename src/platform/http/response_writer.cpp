@@ -361,6 +361,19 @@ Error ConnWriter::WriteFile(int fd, uint64_t offset, uint64_t length) {
   written_ += length;
   if (length == 0) return Error();
   std::string head = head_sent_ ? std::string() : Head({}, false);
+  // A small region goes out copied, in one send with the head: cheaper than
+  // a second call that moves the file.
+  if (length <= kCopiedFile && !is_head_ && pending_.fd < 0) {
+    std::string data(static_cast<size_t>(length), '\0');
+    if (ReadFileAt(fd, offset, data.data(), data.size())) {
+      // Bytes held back go first, in a chunk of their own.
+      if (!held_.empty()) {
+        if (Error err = SendBody(head, {}, false, true)) return err;
+        head.clear();
+      }
+      return SendBody(head, data, false);
+    }
+  }
   if (Error err = SendBody(head, {}, false, !is_head_)) return err;
   if (is_head_) return Error();
   if (chunked_) {

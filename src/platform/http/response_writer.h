@@ -38,6 +38,9 @@ class ConnWriter : public ResponseWriter {
   // kDiscardLimit is how much unread request body the server reads and drops
   // to keep the connection; a longer body closes it.
   static constexpr uint64_t kDiscardLimit = 256 << 10;
+  // kCopiedFile is the largest file region that WriteFile copies rather
+  // than hands to the system.
+  static constexpr uint64_t kCopiedFile = 16 << 10;
 
   ConnWriter(boost::asio::ip::tcp::socket& sock, const Request& req, BodyReader& body);
   ~ConnWriter() override;

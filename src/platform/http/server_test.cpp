@@ -17,6 +17,7 @@
 
 #include "platform/http/body_reader.h"
 #include "platform/http/conn.h"
+#include "platform/http/response_writer.h"
 #include "platform/http/server_test_util.h"
 #include "platform/log/log.h"
 
@@ -587,7 +588,11 @@ namespace {
 TEST(Server, WriteFile) {
   std::string path = ::testing::TempDir() + "server_test_file.txt";
   std::string content;
-  for (int i = 0; i < 500; ++i) content += "line " + std::to_string(i) + "\n";
+  // Long enough that the whole file goes out as a file region, while the
+  // 100-byte range is copied.
+  while (content.size() <= ConnWriter::kCopiedFile) {
+    content += "line " + std::to_string(content.size()) + "\n";
+  }
   {
     std::FILE* f = std::fopen(path.c_str(), "wb");
     ASSERT_NE(f, nullptr);

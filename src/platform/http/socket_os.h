@@ -34,6 +34,10 @@ Error SendFileRange(boost::asio::ip::tcp::socket& sock, int fd, uint64_t offset,
 size_t SendFileSome(boost::asio::ip::tcp::socket& sock, int fd, uint64_t offset, uint64_t length,
                     Error* err);
 
+// ReadFileAt reads `size` bytes of `fd` from `offset` into `buf`; false
+// when the file does not hold them.
+bool ReadFileAt(int fd, uint64_t offset, char* buf, size_t size);
+
 // DupFile gives a second descriptor of the open file `fd` (-1 on failure),
 // CloseFile closes one.
 int DupFile(int fd);

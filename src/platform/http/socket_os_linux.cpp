@@ -68,6 +68,18 @@ size_t SendFileSome(boost::asio::ip::tcp::socket& sock, int fd, uint64_t offset,
   }
 }
 
+bool ReadFileAt(int fd, uint64_t offset, char* buf, size_t size) {
+  while (size > 0) {
+    ssize_t n = pread(fd, buf, size, static_cast<off_t>(offset));
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return false;
+    buf += n;
+    size -= static_cast<size_t>(n);
+    offset += static_cast<uint64_t>(n);
+  }
+  return true;
+}
+
 int DupFile(int fd) { return dup(fd); }
 
 void CloseFile(int fd) { close(fd); }

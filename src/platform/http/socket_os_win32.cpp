@@ -74,6 +74,18 @@ size_t SendFileSome(boost::asio::ip::tcp::socket& sock, int fd, uint64_t offset,
   return sent;
 }
 
+bool ReadFileAt(int fd, uint64_t offset, char* buf, size_t size) {
+  if (_lseeki64(fd, static_cast<__int64>(offset), SEEK_SET) < 0) return false;
+  while (size > 0) {
+    unsigned want = static_cast<unsigned>(size < (1u << 30) ? size : (1u << 30));
+    int n = _read(fd, buf, want);
+    if (n <= 0) return false;
+    buf += n;
+    size -= static_cast<size_t>(n);
+  }
+  return true;
+}
+
 int DupFile(int fd) { return _dup(fd); }
 
 void CloseFile(int fd) { _close(fd); }
