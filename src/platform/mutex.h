@@ -1,10 +1,12 @@
-// Mutex and MutexLock: std::mutex and its scoped lock with the annotations
-// of thread_annotations.h, so that the compiler can check what each lock
-// guards (the standard library's own mutex carries none).
+// Mutex, MutexLock and CondVar: std::mutex, its scoped lock and a condition
+// variable with the annotations of thread_annotations.h, so that the
+// compiler can check what each lock guards (the standard library's own
+// mutex carries none).
 #pragma once
 
 #include <condition_variable>
 #include <mutex>
+#include <utility>
 
 #include "platform/thread_annotations.h"
 
@@ -27,16 +29,63 @@ class CAPABILITY("mutex") Mutex {
   std::mutex mu_;
 };
 
-// MutexLock holds `mu` from its construction to the end of its scope.
+// MutexLock holds `mu` from its construction to the end of its scope, but
+// for the stretches between Unlock and Lock.
 class SCOPED_CAPABILITY MutexLock {
  public:
   explicit MutexLock(Mutex* mu) ACQUIRE(mu) : mu_(mu) { mu_->Lock(); }
-  ~MutexLock() RELEASE() { mu_->Unlock(); }
+  ~MutexLock() RELEASE() {
+    if (held_) mu_->Unlock();
+  }
   MutexLock(const MutexLock&) = delete;
   MutexLock& operator=(const MutexLock&) = delete;
 
+  void Unlock() RELEASE() {
+    mu_->Unlock();
+    held_ = false;
+  }
+  void Lock() ACQUIRE() {
+    mu_->Lock();
+    held_ = true;
+  }
+
  private:
   Mutex* mu_;
+  bool held_ = true;
+};
+
+// CondVar is a condition variable for a Mutex: the waits take the Mutex,
+// which the caller holds, so the compiler sees that it is held.
+class CondVar {
+ public:
+  // Wait waits until `done()` holds; WaitFor at most `timeout`, telling
+  // whether `done()` held at the end. `done` runs with `mu` held.
+  template <typename Pred>
+  void Wait(Mutex* mu, Pred done) REQUIRES(mu) {
+    std::unique_lock<std::mutex> lock(mu->native(), std::adopt_lock);
+    cv_.wait(lock, std::move(done));
+    lock.release();
+  }
+  template <typename Duration, typename Pred>
+  bool WaitFor(Mutex* mu, Duration timeout, Pred done) REQUIRES(mu) {
+    std::unique_lock<std::mutex> lock(mu->native(), std::adopt_lock);
+    bool held = cv_.wait_for(lock, timeout, std::move(done));
+    lock.release();
+    return held;
+  }
+  // WaitFor without a condition waits at most `timeout` for a notification
+  // (or a spurious wake-up).
+  template <typename Duration>
+  void WaitFor(Mutex* mu, Duration timeout) REQUIRES(mu) {
+    std::unique_lock<std::mutex> lock(mu->native(), std::adopt_lock);
+    cv_.wait_for(lock, timeout);
+    lock.release();
+  }
+  void NotifyOne() { cv_.notify_one(); }
+  void NotifyAll() { cv_.notify_all(); }
+
+ private:
+  std::condition_variable cv_;
 };
 
 }  // namespace tavrelin

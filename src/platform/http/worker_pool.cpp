@@ -43,7 +43,7 @@ WorkerPool::WorkerPool(std::vector<boost::asio::io_context*> loops,
 void WorkerPool::Run() {
   Thread* self;
   {
-    std::lock_guard<std::mutex> lock(mu_);
+    MutexLock lock(&mu_);
     stopped_ = false;
     ended_loops_ = 0;
     self = &threads_.emplace_back();
@@ -92,7 +92,7 @@ WorkerPool::Thread* WorkerPool::NewThreadLocked() {
 }
 
 void WorkerPool::Life(Thread* self, bool may_end) {
-  std::unique_lock<std::mutex> lock(mu_);
+  MutexLock lock(&mu_);
   for (;;) {
     if (!self->lead) {
       // A loop left without a leader (its thread could not start) comes
@@ -108,20 +108,20 @@ void WorkerPool::Life(Thread* self, bool may_end) {
     while (!self->lead) {
       if (stopped_) break;
       free_.push_back(self);
-      bool chosen =
-          self->cv.wait_for(lock, options_.idle_exit, [&] { return self->lead || stopped_; });
+      bool chosen = self->cv.WaitFor(&mu_, options_.idle_exit,
+                                     [&]() REQUIRES(mu_) { return self->lead || stopped_; });
       if (self->lead) break;  // taken off the stack by the chooser
       free_.erase(std::find(free_.begin(), free_.end(), self));
       if (stopped_ || (!chosen && may_end)) break;
     }
     if (!self->lead) break;
     Loop* loop = self->lead;
-    lock.unlock();
+    lock.Unlock();
     current = loop;
     // Lead until the loop runs out of work or another thread takes over.
     while (loop->leader.load(std::memory_order_relaxed) == self && loop->io->run_one() > 0) {
     }
-    lock.lock();
+    lock.Lock();
     self->lead = nullptr;
     if (loop->leader.load() != self) continue;  // handed over: free again
     // The loop ran out of work: it is done for good.
@@ -129,8 +129,8 @@ void WorkerPool::Life(Thread* self, bool may_end) {
     loop->ended = true;
     if (++ended_loops_ == loops_.size()) {
       stopped_ = true;
-      for (Thread* t : free_) t->cv.notify_one();
-      monitor_cv_.notify_one();
+      for (Thread* t : free_) t->cv.NotifyOne();
+      monitor_cv_.NotifyOne();
       break;
     }
   }
@@ -142,9 +142,9 @@ uint64_t WorkerPool::Enter() {
   uint64_t count = static_cast<Loop*>(current)->work.fetch_add(1) + 1;
   // The monitor sleeps while the server is idle; the first work wakes it.
   if (monitor_asleep_.load()) {
-    std::lock_guard<std::mutex> lock(mu_);
+    MutexLock lock(&mu_);
     monitor_asleep_ = false;
-    monitor_cv_.notify_one();
+    monitor_cv_.NotifyOne();
   }
   return count;
 }
@@ -170,15 +170,15 @@ bool WorkerPool::HandOverLocked(Loop* loop, uint64_t count) {
   if (!free_.empty() && free_.back() == t) free_.pop_back();
   t->lead = loop;
   loop->leader = t;
-  t->cv.notify_one();
+  t->cv.NotifyOne();
   return true;
 }
 
 void WorkerPool::Monitor() {
-  std::unique_lock<std::mutex> lock(mu_);
+  MutexLock lock(&mu_);
   for (auto& l : loops_) l->seen = l->work.load();
   while (!stopped_) {
-    monitor_cv_.wait_for(lock, options_.stall);
+    monitor_cv_.WaitFor(&mu_, options_.stall);
     if (stopped_) break;
     bool busy = false;
     for (auto& l : loops_) {
@@ -213,7 +213,7 @@ void WorkerPool::Monitor() {
       monitor_asleep_ = false;
       continue;
     }
-    monitor_cv_.wait(lock, [&] { return !monitor_asleep_.load() || stopped_; });
+    monitor_cv_.Wait(&mu_, [&]() REQUIRES(mu_) { return !monitor_asleep_.load() || stopped_; });
     for (auto& l : loops_) l->seen = l->work.load();
   }
 }
@@ -221,19 +221,25 @@ void WorkerPool::Monitor() {
 void WorkerPool::JoinAll() {
   std::thread monitor;
   {
-    std::lock_guard<std::mutex> lock(mu_);
+    MutexLock lock(&mu_);
     stopped_ = true;
-    for (Thread* t : free_) t->cv.notify_one();
-    monitor_cv_.notify_one();
+    for (Thread* t : free_) t->cv.NotifyOne();
+    monitor_cv_.NotifyOne();
     monitor.swap(monitor_);
   }
   if (monitor.joinable()) monitor.join();
   // The monitor starts no thread now, and a loop's thread is started before
-  // Run leads, so the list is final.
-  for (auto& t : threads_) {
-    if (t.thread.joinable()) t.thread.join();
+  // Run leads, so the list is final; the threads are joined without the
+  // lock, which they need to end.
+  std::vector<std::thread*> running;
+  {
+    MutexLock lock(&mu_);
+    for (auto& t : threads_) running.push_back(&t.thread);
   }
-  std::lock_guard<std::mutex> lock(mu_);
+  for (std::thread* t : running) {
+    if (t->joinable()) t->join();
+  }
+  MutexLock lock(&mu_);
   threads_.clear();
   free_.clear();
   for (auto& l : loops_) {
@@ -243,7 +249,7 @@ void WorkerPool::JoinAll() {
 }
 
 size_t WorkerPool::threads() const {
-  std::lock_guard<std::mutex> lock(mu_);
+  MutexLock lock(&mu_);
   return alive_;
 }
 

@@ -12,17 +12,18 @@
 
 #include <atomic>
 #include <chrono>
-#include <condition_variable>
 #include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <list>
 #include <memory>
-#include <mutex>
 #include <thread>
 #include <vector>
 
 #include <boost/asio/io_context.hpp>
+
+#include "platform/mutex.h"
+#include "platform/thread_annotations.h"
 
 namespace tavrelin::http {
 
@@ -51,14 +52,14 @@ class WorkerPool {
   // Run runs the loops on the calling thread and on more threads as they
   // need them, until every loop runs out of work; it returns once every
   // thread has ended.
-  void Run();
+  void Run() EXCLUDES(mu_);
 
   // Enter tells that the calling leader starts work that may block, Leave
   // (with Enter's result, on the same thread) that it is done.
-  uint64_t Enter();
+  uint64_t Enter() EXCLUDES(mu_);
   void Leave(uint64_t token);
   // Threads alive now (for tests and measurements).
-  size_t threads() const;
+  size_t threads() const EXCLUDES(mu_);
 
   // ThreadStarter starts a thread that runs `body`, or throws
   // std::system_error when the system refuses one, as std::thread does.
@@ -70,6 +71,8 @@ class WorkerPool {
 
  private:
   struct Thread;
+  // Loop's and Thread's plain fields are guarded by the pool's mu_ (which
+  // the compiler cannot name from inside them).
   struct Loop {
     boost::asio::io_context* io;
     // work counts the leader's work: odd while it is in work. Leave and a
@@ -80,23 +83,23 @@ class WorkerPool {
     bool ended = false;
   };
   struct Thread {
-    std::condition_variable cv;
+    CondVar cv;
     std::thread thread;    // empty for the thread that called Run
     Loop* lead = nullptr;  // the loop it was chosen to lead
     bool ended = false;
   };
   // Life is one thread's life: lead when chosen, else wait to be chosen.
-  void Life(Thread* self, bool may_end);
-  void Monitor();
+  void Life(Thread* self, bool may_end) EXCLUDES(mu_);
+  void Monitor() EXCLUDES(mu_);
   // HandOverLocked makes a free thread, or a new one, the leader of `loop`
   // if the loop's work `count` is still the same; false when no thread
   // could be had.
-  bool HandOverLocked(Loop* loop, uint64_t count);
-  Thread* NewThreadLocked();
-  void JoinAll();
+  bool HandOverLocked(Loop* loop, uint64_t count) REQUIRES(mu_);
+  Thread* NewThreadLocked() REQUIRES(mu_);
+  void JoinAll() EXCLUDES(mu_);
   // StartThread starts a thread of the pool; false, logged, when the system
   // refuses one.
-  bool StartThread(std::thread* out, std::function<void()> body);
+  bool StartThread(std::thread* out, std::function<void()> body) REQUIRES(mu_);
 
   std::vector<std::unique_ptr<Loop>> loops_;
   std::function<void()> at_thread_end_;
@@ -104,15 +107,17 @@ class WorkerPool {
   ThreadStarter start_thread_;
   std::atomic<bool> monitor_asleep_{false};
 
-  mutable std::mutex mu_;  // guards what follows
-  std::condition_variable monitor_cv_;
-  std::list<Thread> threads_;
-  std::vector<Thread*> free_;  // a stack: the last one freed is chosen first
-  std::thread monitor_;
-  size_t alive_ = 0;
-  size_t ended_loops_ = 0;
-  bool stopped_ = false;
-  bool start_failed_ = false;  // the last thread start was refused (logged once)
+  mutable Mutex mu_;
+  CondVar monitor_cv_;
+  std::list<Thread> threads_ GUARDED_BY(mu_);
+  // free_ is a stack: the last one freed is chosen first.
+  std::vector<Thread*> free_ GUARDED_BY(mu_);
+  std::thread monitor_ GUARDED_BY(mu_);
+  size_t alive_ GUARDED_BY(mu_) = 0;
+  size_t ended_loops_ GUARDED_BY(mu_) = 0;
+  bool stopped_ GUARDED_BY(mu_) = false;
+  // start_failed_: the last thread start was refused (logged once).
+  bool start_failed_ GUARDED_BY(mu_) = false;
 };
 
 }  // namespace tavrelin::http
