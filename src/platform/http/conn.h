@@ -12,7 +12,6 @@
 #include <string>
 
 #include <boost/asio/ip/tcp.hpp>
-#include <boost/asio/steady_timer.hpp>
 #include <boost/beast/core/flat_buffer.hpp>
 
 #include "platform/http/handler.h"
@@ -60,12 +59,6 @@ class Conn {
   static void ReleaseThreadBuffer();
 
   boost::asio::ip::tcp::socket& socket() { return sock_; }
-
-  // Links of the server's list of live connections.
-  Conn* prev = nullptr;
-  Conn* next = nullptr;
-  // Linger is the server's timer for a lingering close.
-  std::unique_ptr<boost::asio::steady_timer> linger;
 
  private:
   // HeadState tells whether the buffer holds a whole request head.

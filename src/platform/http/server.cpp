@@ -8,8 +8,6 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
-#include <condition_variable>
-#include <mutex>
 #include <vector>
 
 #include <boost/asio/bind_allocator.hpp>
@@ -22,6 +20,7 @@
 #include <boost/asio/strand.hpp>
 
 #include "platform/http/conn.h"
+#include "platform/http/conn_registry.h"
 #include "platform/http/request_target.h"
 #include "platform/http/socket_os.h"
 #include "platform/http/worker_pool.h"
@@ -112,7 +111,6 @@ struct Server::Impl {
   void Wait(Conn* c);
   void WaitWritable(Conn* c);
   void Then(Conn* c, Conn::Next next);
-  void Add(Conn* c);
   void Drop(Conn* c);
   void Linger(Conn* c);
   void BeginStop();
@@ -131,10 +129,8 @@ struct Server::Impl {
   std::chrono::milliseconds accept_delay{0};
   std::unique_ptr<asio::steady_timer> accept_timer;
 
-  std::mutex mu;  // guards the list, the count, `stopping` and linger timers
-  Conn* conns = nullptr;
-  size_t live = 0;
-  bool stopping = false;
+  ConnRegistry conns;
+  // work keeps the loops running until Stop has ended every connection.
   std::vector<asio::executor_work_guard<asio::io_context::executor_type>> work;
 };
 
@@ -231,23 +227,9 @@ void Server::Impl::Accept() {
         // Blocking reads and writes still wait (Asio polls); file regions
         // are sent without waiting.
         sock.native_non_blocking(true, ignored);
-        auto* c = new Conn(std::move(sock), FormatPeer(peer), handler);
-        Add(c);
-        Wait(c);
+        Wait(conns.Add(std::make_unique<Conn>(std::move(sock), FormatPeer(peer), handler)));
         Accept();
       }));
-}
-
-void Server::Impl::Add(Conn* c) {
-  std::lock_guard<std::mutex> lock(mu);
-  c->next = conns;
-  if (conns) conns->prev = c;
-  conns = c;
-  ++live;
-  if (stopping) {
-    boost::system::error_code ignored;
-    c->socket().shutdown(tcp::socket::shutdown_both, ignored);
-  }
 }
 
 void Server::Impl::Wait(Conn* c) {
@@ -299,51 +281,18 @@ void Server::Impl::Then(Conn* c, Conn::Next next) {
 void Server::Impl::Linger(Conn* c) {
   boost::system::error_code ignored;
   c->socket().shutdown(tcp::socket::shutdown_send, ignored);
-  {
-    std::lock_guard<std::mutex> lock(mu);
-    if (!stopping) {
-      c->linger = std::make_unique<asio::steady_timer>(c->socket().get_executor(), kLingerTime);
-      c->linger->async_wait([this, c](boost::system::error_code) { Drop(c); });
-      return;
-    }
-  }
-  Drop(c);
+  if (!conns.Linger(c, kLingerTime, [this, c](boost::system::error_code) { Drop(c); })) Drop(c);
 }
 
 void Server::Impl::Drop(Conn* c) {
-  bool last;
-  {
-    std::lock_guard<std::mutex> lock(mu);
-    if (c->prev) c->prev->next = c->next;
-    if (c->next) c->next->prev = c->prev;
-    if (conns == c) conns = c->next;
-    --live;
-    last = stopping && live == 0;
-  }
-  boost::system::error_code ignored;
-  c->socket().shutdown(tcp::socket::shutdown_both, ignored);
-  c->socket().close(ignored);
-  delete c;
-  if (last) work.clear();
+  if (conns.Remove(c)) work.clear();
 }
 
 void Server::Impl::BeginStop() {
   boost::system::error_code ignored;
   acceptor.close(ignored);
   if (accept_timer) accept_timer->cancel();
-  bool none;
-  {
-    std::lock_guard<std::mutex> lock(mu);
-    stopping = true;
-    // Ends every connection: idle ones see the end at once, busy ones fail
-    // their next read or write.
-    for (Conn* c = conns; c; c = c->next) {
-      c->socket().shutdown(tcp::socket::shutdown_both, ignored);
-      if (c->linger) c->linger->cancel();
-    }
-    none = live == 0;
-  }
-  if (none) work.clear();
+  if (conns.Stop()) work.clear();
 }
 
 Server::Server(std::string addr, Handler handler)
