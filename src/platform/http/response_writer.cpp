@@ -16,6 +16,7 @@
 #include "platform/http/sniff.h"
 #include "platform/http/socket_os.h"
 #include "platform/log/log.h"
+#include "platform/strings/ascii.h"
 
 namespace tavrelin::http {
 
@@ -23,19 +24,9 @@ namespace asio = boost::asio;
 
 namespace {
 
-// kTokenChars marks the bytes allowed in a field name.
-constexpr std::array<bool, 256> kTokenChars = [] {
-  std::array<bool, 256> t{};
-  for (int c = '0'; c <= '9'; ++c) t[c] = true;
-  for (int c = 'a'; c <= 'z'; ++c) t[c] = t[c - 'a' + 'A'] = true;
-  for (char c : std::string_view("!#$%&'*+-.^_`|~")) t[static_cast<unsigned char>(c)] = true;
-  return t;
-}();
-
 bool ValidFieldName(std::string_view name) {
   if (name.empty()) return false;
-  return std::all_of(name.begin(), name.end(),
-                     [](char c) { return kTokenChars[static_cast<unsigned char>(c)]; });
+  return std::all_of(name.begin(), name.end(), [](char c) { return strings::IsTokenChar(c); });
 }
 
 void AppendNumber(std::string* out, uint64_t n) {

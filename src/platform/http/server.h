@@ -1,7 +1,8 @@
-// Server: the HTTP/1.1 server. Idle connections wait in one event loop and
-// hold no thread; a connection that becomes readable is served by the thread
-// that ran the loop, with blocking I/O, while another thread takes over the
-// loop if that takes long; then it goes back to the loop.
+// Server: the HTTP/1.1 server. It runs one event loop per usable CPU, and
+// idle connections wait in their loop holding no thread; a connection that
+// becomes readable is served by the thread that ran its loop, with blocking
+// I/O, while another thread takes over the loop if that takes long; then the
+// connection goes back to its loop.
 #pragma once
 
 #include <cstdint>
@@ -27,8 +28,10 @@ class Server {
   Error Listen();
   // Port is the bound port, after a successful Listen.
   uint16_t Port() const;
-  // Serve accepts and serves connections; it returns only with an error,
-  // or with an empty error after Stop.
+  // Serve accepts and serves connections until Stop, and then returns an
+  // empty error once every connection has ended. It fails at once when the
+  // server is not listening; once serving, no failure ends it (a failed
+  // accept is retried, a failed connection is closed alone).
   Error Serve();
   // ListenAndServe is Listen followed by Serve.
   Error ListenAndServe();

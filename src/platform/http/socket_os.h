@@ -24,8 +24,11 @@ void IgnoreBrokenPipe();
 // that a head and the file after it share packets; 0 where there is none.
 extern const int kSendMore;
 
-// SendFileRange writes `length` bytes of `fd` from `offset` to the blocking
-// socket `sock`.
+// SendFileRange writes `length` bytes of `fd` from `offset` to `sock` and
+// returns once all of them went out or the write failed. The server's
+// sockets are in non-blocking mode (SendFileSome needs it), so whenever the
+// socket takes nothing for the moment (EAGAIN) it waits until the socket is
+// writable and goes on: to its caller it blocks.
 Error SendFileRange(boost::asio::ip::tcp::socket& sock, int fd, uint64_t offset, uint64_t length);
 
 // SendFileSome writes as much of `length` bytes of `fd` from `offset` as

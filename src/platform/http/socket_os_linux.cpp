@@ -37,6 +37,8 @@ Error SendFileRange(boost::asio::ip::tcp::socket& sock, int fd, uint64_t offset,
     if (n < 0) {
       if (errno == EINTR) continue;
       if (errno == EAGAIN) {
+        // The socket is non-blocking (see socket_os.h): wait until it is
+        // writable.
         pollfd p{s, POLLOUT, 0};
         poll(&p, 1, -1);
         continue;

@@ -23,8 +23,26 @@ constexpr bool IsAlpha(int c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c 
 // method): a letter, a digit or one of !#$%&'*+-.^_`|~.
 constexpr bool IsTokenChar(int c) {
   if (IsAlpha(c) || IsDigit(c)) return true;
-  return c > 0 && c < 0x80 &&
-         std::string_view("!#$%&'*+-.^_`|~").find(static_cast<char>(c)) != std::string_view::npos;
+  switch (c) {
+    case '!':
+    case '#':
+    case '$':
+    case '%':
+    case '&':
+    case '\'':
+    case '*':
+    case '+':
+    case '-':
+    case '.':
+    case '^':
+    case '_':
+    case '`':
+    case '|':
+    case '~':
+      return true;
+    default:
+      return false;
+  }
 }
 
 // LowerChar and UpperChar change the case of an ASCII letter.
