@@ -9,7 +9,7 @@
 #include "platform/fs/walk.h"
 #include "platform/tmpl/set.h"
 #include "server/app.h"
-#include "server/template_files.h"
+#include "server/template_name_rule.h"
 
 namespace tavrelin::server {
 namespace {

@@ -12,7 +12,7 @@
 #include "platform/http/recorder.h"
 #include "platform/tmpl/set.h"
 #include "server/app.h"
-#include "server/template_files.h"
+#include "server/template_name_rule.h"
 
 namespace tavrelin::server {
 namespace {

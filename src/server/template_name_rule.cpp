@@ -1,5 +1,5 @@
-// The template-name rule (see template_files.h).
-#include "server/template_files.h"
+// The template-name rule (see template_name_rule.h).
+#include "server/template_name_rule.h"
 
 #include <algorithm>
 
