@@ -11,6 +11,7 @@
 #include <boost/beast/http/error.hpp>
 
 #include "platform/http/body_reader.h"
+#include "platform/http/head_verdict.h"
 #include "platform/http/request_target.h"
 #include "platform/http/response_writer.h"
 #include "platform/http/socket_os.h"
@@ -274,43 +275,14 @@ Conn::Next Conn::ServeOne() {
     return Next::kLinger;
   }
 
-  if (req.proto_major != 1) {
-    WriteServerError(sock_, 505, "505 HTTP Version Not Supported: unsupported protocol version");
+  bool target_ok = SplitTarget(&req);
+  HeadVerdict verdict = JudgeHead(req, target_ok);
+  if (verdict.status != 0) {
+    WriteServerError(sock_, verdict.status, verdict.message);
     return Next::kLinger;
-  }
-  // A request names its host once; HTTP/1.1 requires it (CONNECT names it
-  // in the target).
-  const auto* host = FindField(req.header, "Host");
-  if (host && host->size() > 1) {
-    WriteServerError(sock_, 400, "400 Bad Request: too many Host headers");
-    return Next::kLinger;
-  }
-  if (!host && req.ProtoAtLeast(1, 1) && req.method != "CONNECT") {
-    WriteServerError(sock_, 400, "400 Bad Request: missing required Host header");
-    return Next::kLinger;
-  }
-  if (!SplitTarget(&req)) {
-    WriteServerError(sock_, 400, "400 Bad Request");
-    return Next::kLinger;
-  }
-  if (const auto* found = FindField(req.header, "Transfer-Encoding")) {
-    // Only "chunked" is spoken, and never beside a Content-Length: two
-    // framings would let a proxy and this server disagree on where the body
-    // ends.
-    const auto& te = *found;
-    if (FindField(req.header, "Content-Length")) {
-      WriteServerError(sock_, 400, "400 Bad Request");
-      return Next::kLinger;
-    }
-    if (te.size() != 1 || !HasToken(te[0], "chunked") || te[0].find(',') != std::string::npos) {
-      WriteServerError(sock_, 501, "Unsupported transfer encoding");
-      return Next::kLinger;
-    }
   }
   req.remote_addr = peer_;
-
-  bool expect_continue =
-      req.ProtoAtLeast(1, 1) && HasToken(FirstValue(req.header, "Expect"), "100-continue");
+  bool expect_continue = verdict.expect_continue;
   // A small body is gathered before the handler runs, so that a client that
   // stalls in it holds no thread (one that waits for "100 Continue" sends
   // nothing before the handler reads).
@@ -326,9 +298,7 @@ Conn::Next Conn::ServeOne() {
   BodyReader body(sock_, *buf_, parser, expect_continue);
   req.body = &body;
   ConnWriter w(sock_, req, body);
-  // Transfer-Encoding is not HTTP/1.0: a peer of that version may frame
-  // this message otherwise, so the connection ends after it.
-  if (!req.ProtoAtLeast(1, 1) && FindField(req.header, "Transfer-Encoding")) w.CloseAfterReply();
+  if (verdict.close_after) w.CloseAfterReply();
   try {
     if (req.method == "OPTIONS" && req.target == "*") {
       ServeOptionsStar(w, req);
