@@ -11,9 +11,9 @@
 #include <boost/beast/http/error.hpp>
 
 #include "platform/http/body_reader.h"
+#include "platform/http/conn_writer.h"
 #include "platform/http/head_verdict.h"
 #include "platform/http/request_target.h"
-#include "platform/http/response_writer.h"
 #include "platform/http/socket_os.h"
 #include "platform/log/log.h"
 

@@ -14,8 +14,8 @@
 #include <boost/asio/ip/tcp.hpp>
 #include <boost/beast/core/flat_buffer.hpp>
 
+#include "platform/http/conn_writer.h"
 #include "platform/http/handler.h"
-#include "platform/http/response_writer.h"
 
 namespace tavrelin::http {
 

@@ -1,6 +1,6 @@
 // Framing: how an answer is delimited and whether its connection goes on,
 // decided from plain facts about the exchange, apart from any I/O. The
-// writer (response_writer.h) gathers the facts and moves the bytes.
+// writer (conn_writer.h) gathers the facts and moves the bytes.
 #pragma once
 
 #include <cstdint>

@@ -17,7 +17,7 @@
 
 #include "platform/http/body_reader.h"
 #include "platform/http/conn.h"
-#include "platform/http/response_writer.h"
+#include "platform/http/conn_writer.h"
 #include "platform/http/server_test_util.h"
 #include "platform/log/log.h"
 

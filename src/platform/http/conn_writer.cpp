@@ -1,5 +1,5 @@
-// ConnWriter (see response_writer.h).
-#include "platform/http/response_writer.h"
+// ConnWriter (see conn_writer.h).
+#include "platform/http/conn_writer.h"
 
 #include <algorithm>
 #include <array>
