@@ -189,19 +189,18 @@ std::pair<RunResult, RunResult> RunBoth(Run run, std::vector<std::string> args) 
 
 RunResult RunPlain(const std::vector<std::string>& args) { return RunProgram(args); }
 
-// RunWithoutLowPorts runs the program as a normal user would: without the
-// capability to bind ports below 1024 (the tests themselves run as root).
-RunResult RunWithoutLowPorts(const std::vector<std::string>& args) {
+// WithoutLowPorts is the command that runs the program with `args` as a
+// normal user would: without the capability to bind ports below 1024 (the
+// tests themselves run as root).
+std::vector<std::string> WithoutLowPorts(const std::vector<std::string>& args) {
   std::vector<std::string> argv = {"setpriv", "--inh-caps=-net_bind_service",
                                    "--bounding-set=-net_bind_service", "--", BinaryPath()};
   argv.insert(argv.end(), args.begin(), args.end());
-  RunResult result;
-  std::unique_ptr<Program> p = Program::StartCommand(argv);
-  if (!p) return result;
-  result.status = p->Wait(20s);
-  result.out = p->Stdout();
-  result.err = p->Stderr();
-  return result;
+  return argv;
+}
+
+RunResult RunWithoutLowPorts(const std::vector<std::string>& args) {
+  return RunCommand(WithoutLowPorts(args));
 }
 
 TEST(StartupTest, PortTakenFailsBeforeTheStartupLine) {
@@ -226,9 +225,8 @@ TEST(StartupTest, LowPortWithoutPrivilegeFails) {
     ExpectFatalExit(quiet, loud, "listen tcp :" + std::string(port) + ": bind: permission denied");
   }
   // The same user may take a port from 1024 up.
-  std::unique_ptr<Program> p = Program::StartCommand(
-      {"setpriv", "--inh-caps=-net_bind_service", "--bounding-set=-net_bind_service", "--",
-       BinaryPath(), "-port", "1024", "-static-path", dir->path()});
+  std::unique_ptr<Program> p =
+      Program::StartCommand(WithoutLowPorts({"-port", "1024", "-static-path", dir->path()}));
   EXPECT_TRUE(p->WaitForStdout("Server started at http://10.0.0.5:1024\n")) << p->Stderr();
 }
 

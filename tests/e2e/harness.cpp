@@ -125,14 +125,20 @@ void Program::Kill() {
   Wait(10s);
 }
 
-RunResult RunProgram(const std::vector<std::string>& args, const std::string& cwd) {
+RunResult RunCommand(const std::vector<std::string>& argv, const std::string& cwd) {
   RunResult result;
-  std::unique_ptr<Program> p = Program::Start(args, cwd);
+  std::unique_ptr<Program> p = Program::StartCommand(argv, cwd);
   if (!p) return result;
   result.status = p->Wait(20s);
   result.out = p->Stdout();
   result.err = p->Stderr();
   return result;
+}
+
+RunResult RunProgram(const std::vector<std::string>& args, const std::string& cwd) {
+  std::vector<std::string> argv{BinaryPath()};
+  argv.insert(argv.end(), args.begin(), args.end());
+  return RunCommand(argv, cwd);
 }
 
 RunResult RunInEmptyNamespace(const std::vector<std::string>& args, bool loopback_up) {
@@ -145,13 +151,7 @@ RunResult RunInEmptyNamespace(const std::vector<std::string>& args, bool loopbac
                                 "sh",
                                 BinaryPath()};
   argv.insert(argv.end(), args.begin(), args.end());
-  RunResult result;
-  std::unique_ptr<Program> p = Program::StartCommand(argv);
-  if (!p) return result;
-  result.status = p->Wait(20s);
-  result.out = p->Stdout();
-  result.err = p->Stderr();
-  return result;
+  return RunCommand(argv);
 }
 
 std::string Response::Header(std::string_view name) const {

@@ -55,11 +55,16 @@ class Program {
   std::thread out_thread_, err_thread_;
 };
 
-// Run starts the program, waits for it to end and reports what it wrote.
+// RunResult is what one finished run wrote and its exit status (-1 when it
+// could not start or did not end in time).
 struct RunResult {
   int status = -1;
   std::string out, err;
 };
+// RunCommand runs `argv` as given (argv[0] is the program's path), waits for
+// it to end and reports what it wrote.
+RunResult RunCommand(const std::vector<std::string>& argv, const std::string& cwd = "");
+// RunProgram is RunCommand for the program under test with `args`.
 RunResult RunProgram(const std::vector<std::string>& args, const std::string& cwd = "");
 // RunInEmptyNamespace runs the program with `args` in a network namespace of
 // its own that holds nothing but a loopback device, up or down.
