@@ -11,10 +11,6 @@
 namespace tavrelin::keys {
 namespace {
 
-constexpr uint32_t kExtendedFlag = 0x1;  // KEYEVENTF_EXTENDEDKEY: E0-prefixed scan code
-constexpr uint32_t kKeyUpFlag = 0x2;     // KEYEVENTF_KEYUP
-constexpr uint32_t kScanCodeFlag = 0x8;  // KEYEVENTF_SCANCODE
-
 struct CodePair {
   uint8_t from;
   uint16_t key;
@@ -370,7 +366,7 @@ std::optional<uint16_t> LinuxKeyFor(const KeyEvent& event) {
   // The low seven bits are the make code; the eighth is set-1's break bit,
   // which says no more than the key-up flag (and is set on downs as well).
   uint8_t make = event.scan & 0x7F;
-  if (event.flags & kExtendedFlag) return Find(kExtendedScanCodes, make);
+  if (event.flags & kExtendedKeyFlag) return Find(kExtendedScanCodes, make);
   return Find(kScanCodes, make);
 }
 
@@ -380,7 +376,7 @@ std::span<const uint16_t> LinuxKeysUsed() { return kAllKeys; }
 
 std::string_view NoLinuxKeyReason(const KeyEvent& event) {
   if (event.flags & kScanCodeFlag) {
-    bool reserved = (event.scan & 0x7F) == 0 && !(event.flags & kExtendedFlag);
+    bool reserved = (event.scan & 0x7F) == 0 && !(event.flags & kExtendedKeyFlag);
     return reserved ? "scan code 0 is reserved, no key" : "";
   }
   for (const NoKey& n : kVirtualKeysWithoutKey) {

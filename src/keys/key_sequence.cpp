@@ -7,8 +7,6 @@ namespace {
 
 // kFirstVirtualKey: codes from here up are virtual keys (code - 0xFFF).
 constexpr KeyCode kFirstVirtualKey = 0xFFF;
-constexpr uint32_t kScanCodeFlag = 0x8;  // KEYEVENTF_SCANCODE
-constexpr uint32_t kKeyUpFlag = 0x2;     // KEYEVENTF_KEYUP
 
 }  // namespace
 

@@ -11,10 +11,15 @@ namespace tavrelin::keys {
 struct KeyEvent {
   uint8_t vk;       // bVk
   uint8_t scan;     // bScan
-  uint32_t flags;   // dwFlags: 0x8 KEYEVENTF_SCANCODE, 0x2 KEYEVENTF_KEYUP
+  uint32_t flags;   // dwFlags, of the bits named below
   uintptr_t extra;  // dwExtraInfo
   friend bool operator==(const KeyEvent&, const KeyEvent&) = default;
 };
+
+// The bits of KeyEvent::flags that this program sets or reads.
+inline constexpr uint32_t kExtendedKeyFlag = 0x1;  // KEYEVENTF_EXTENDEDKEY: E0-prefixed scan code
+inline constexpr uint32_t kKeyUpFlag = 0x2;        // KEYEVENTF_KEYUP
+inline constexpr uint32_t kScanCodeFlag = 0x8;     // KEYEVENTF_SCANCODE
 
 class Keyboard {
  public:

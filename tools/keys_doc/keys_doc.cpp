@@ -1,5 +1,5 @@
-// KeysMarkdown (see keys_doc.h). The event column comes from the key table's
-// code: below 0xFFF a scan code, from 0xFFF up a virtual key (code - 0xFFF).
+// KeysMarkdown (see keys_doc.h). The event column is what KeyEventFor makes
+// of the key table's code.
 #include "keys_doc.h"
 
 #include <cstdio>
@@ -7,6 +7,7 @@
 #include <set>
 
 #include "key_descriptions.h"
+#include "keys/key_sequence.h"
 #include "keys/key_table.h"
 
 namespace tavrelin::keysdoc {
@@ -46,14 +47,13 @@ std::string EscapeCell(std::string_view text) {
   return out;
 }
 
+// Event says how `code` is sent: as a scan code or a virtual key, and which
+// (bVk holds either).
 std::string Event(keys::KeyCode code) {
+  keys::KeyEvent event = keys::KeyEventFor(code, false);
+  const char* kind = (event.flags & keys::kScanCodeFlag) ? "scan code" : "virtual key";
   char buf[32];
-  if (code < 0xFFF) {
-    std::snprintf(buf, sizeof buf, "scan code 0x%02llX", static_cast<unsigned long long>(code));
-  } else {
-    std::snprintf(buf, sizeof buf, "virtual key 0x%02llX",
-                  static_cast<unsigned long long>(code - 0xFFF));
-  }
+  std::snprintf(buf, sizeof buf, "%s 0x%02X", kind, unsigned{event.vk});
   return buf;
 }
 
