@@ -92,8 +92,8 @@ class Connection {
   // ReadResponse reads one answer; `head_request` says it has no body.
   // Returns false when the connection ended before a whole answer came.
   bool ReadResponse(Response* out, bool head_request = false);
-  // ReadToClose reads until the peer closes and tells whether it did within
-  // the timeout.
+  // WaitClosed reads (and drops) until the peer closes and tells whether it
+  // did within the timeout.
   bool WaitClosed(std::chrono::milliseconds timeout = 5s);
 
  private:
@@ -104,7 +104,7 @@ class Connection {
 
 // Exchange sends one request on a fresh connection and reads one answer.
 Response Exchange(int port, std::string_view request, bool head_request = false);
-// Post sends a key command to /api.
+// PostKey sends a key command to /api.
 Response PostKey(int port, std::string_view body,
                  std::string_view content_type = "application/json");
 
