@@ -5,7 +5,7 @@
 // table's names (from its source) and the trace lines each key gives (from
 // the program itself). The tests run inside a private network namespace
 // (tests/e2e/netns-run), where the program finds the address 10.0.0.5.
-import { spawn, execFileSync } from 'node:child_process';
+import { spawn } from 'node:child_process';
 import { readFileSync, mkdirSync, accessSync, constants } from 'node:fs';
 import { createRequire } from 'node:module';
 import path from 'node:path';
@@ -208,5 +208,3 @@ export function screenshotPath(name) {
   mkdirSync(dir, { recursive: true });
   return path.join(dir, `${name}.png`);
 }
-
-export { execFileSync };
