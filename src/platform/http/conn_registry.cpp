@@ -1,10 +1,17 @@
 // ConnRegistry (see conn_registry.h).
 #include "platform/http/conn_registry.h"
 
+#include <algorithm>
 #include <utility>
+
+#include "platform/http/socket_os.h"
 
 namespace tavrelin::http {
 namespace {
+
+// kCrowd is how many connections make a crowd whose memory is handed back
+// to the system once most of it has gone.
+constexpr size_t kCrowd = 1000;
 
 void ShutDown(Conn* conn) {
   boost::system::error_code ignored;
@@ -17,6 +24,7 @@ Conn* ConnRegistry::Add(std::unique_ptr<Conn> conn) {
   Conn* c = conn.get();
   MutexLock lock(&mu_);
   conns_.emplace(c, Entry{std::move(conn), nullptr});
+  crowd_ = std::max(crowd_, conns_.size());
   if (stopping_) ShutDown(c);
   return c;
 }
@@ -36,6 +44,7 @@ bool ConnRegistry::Linger(Conn* conn, std::chrono::milliseconds after,
 bool ConnRegistry::Remove(Conn* conn) {
   Entry entry;
   bool last;
+  bool trim = false;
   {
     MutexLock lock(&mu_);
     auto it = conns_.find(conn);
@@ -43,6 +52,10 @@ bool ConnRegistry::Remove(Conn* conn) {
     entry = std::move(it->second);
     conns_.erase(it);
     last = stopping_ && conns_.empty();
+    if (conns_.size() * 2 < crowd_) {
+      trim = crowd_ >= kCrowd;
+      crowd_ = conns_.size();
+    }
   }
   // The connection goes outside the lock: freeing a long head's buffer
   // hands memory back to the system, which takes a while.
@@ -51,6 +64,7 @@ bool ConnRegistry::Remove(Conn* conn) {
   conn->socket().close(ignored);
   entry.linger.reset();
   entry.conn.reset();
+  if (trim) ReleaseFreeMemory();
   return last;
 }
 

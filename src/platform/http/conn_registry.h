@@ -34,7 +34,9 @@ class ConnRegistry {
               std::function<void(boost::system::error_code)> on_end) EXCLUDES(mu_);
 
   // Remove shuts `conn` down, closes and frees it. True when it was the
-  // last connection after Stop.
+  // last connection after Stop. When most of a crowd of connections has
+  // gone, the memory they used goes back to the system rather than wait in
+  // the allocator.
   bool Remove(Conn* conn) EXCLUDES(mu_);
 
   // Stop shuts every connection down, which ends idle ones at once and
@@ -54,6 +56,9 @@ class ConnRegistry {
   mutable Mutex mu_;
   std::unordered_map<Conn*, Entry> conns_ GUARDED_BY(mu_);
   bool stopping_ GUARDED_BY(mu_) = false;
+  // crowd_ is the most connections alive at once since memory was last
+  // handed back to the system.
+  size_t crowd_ GUARDED_BY(mu_) = 0;
 };
 
 }  // namespace tavrelin::http
