@@ -1,14 +1,17 @@
 // Linux socket parts: SO_REUSEADDR for the listener, SIGPIPE ignored,
-// sendfile(2) for file ranges, glibc's allocator settings, and the CPUs of
-// the affinity mask.
+// sendfile(2) for file ranges, glibc's allocator settings, thread states
+// from /proc, and the CPUs of the affinity mask.
 #include <errno.h>
+#include <fcntl.h>
 #include <malloc.h>
 #include <poll.h>
 #include <sched.h>
 #include <signal.h>
 #include <sys/sendfile.h>
 #include <sys/socket.h>
+#include <sys/syscall.h>
 #include <unistd.h>
+#include <cstdio>
 #include <cstring>
 
 #include "platform/http/socket_os.h"
@@ -93,6 +96,25 @@ void KeepLargeBlocksApart() {
 }
 
 void ReleaseFreeMemory() { malloc_trim(0); }
+
+uint64_t CurrentThreadId() { return static_cast<uint64_t>(syscall(SYS_gettid)); }
+
+bool ThreadMayBeWaiting(uint64_t id) {
+  // The state is the letter after the parenthesised name in
+  // /proc/self/task/<id>/stat; R is running or ready to run.
+  char path[64];
+  std::snprintf(path, sizeof path, "/proc/self/task/%llu/stat",
+                static_cast<unsigned long long>(id));
+  int fd = open(path, O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return true;
+  char buf[256];
+  ssize_t n = read(fd, buf, sizeof buf - 1);
+  close(fd);
+  if (n <= 0) return true;
+  buf[n] = '\0';
+  const char* paren = std::strrchr(buf, ')');
+  return !paren || paren[1] != ' ' || paren[2] != 'R';
+}
 
 size_t UsableCpus() {
   cpu_set_t set;

@@ -95,6 +95,11 @@ void KeepLargeBlocksApart() {}
 
 void ReleaseFreeMemory() { _heapmin(); }
 
+uint64_t CurrentThreadId() { return GetCurrentThreadId(); }
+
+// Windows tells no thread's state cheaply: any thread may be waiting.
+bool ThreadMayBeWaiting(uint64_t) { return true; }
+
 size_t UsableCpus() {
   DWORD_PTR process = 0, system = 0;
   if (!GetProcessAffinityMask(GetCurrentProcess(), &process, &system) || process == 0) {

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <system_error>
 
+#include "platform/http/socket_os.h"
 #include "platform/log/log.h"
 
 namespace tavrelin::http {
@@ -118,6 +119,7 @@ void WorkerPool::Life(Thread* self, bool may_end) {
     Loop* loop = self->lead;
     lock.Unlock();
     current = loop;
+    loop->leader_id = CurrentThreadId();
     // Lead until the loop runs out of work or another thread takes over.
     while (loop->leader.load(std::memory_order_relaxed) == self && loop->io->run_one() > 0) {
     }
@@ -191,15 +193,21 @@ void WorkerPool::Monitor() {
       uint64_t now = l->work.load();
       if (now != l->seen) {
         l->seen = now;
+        l->held_rounds = 0;
         busy = true;
         continue;
       }
       if (now % 2 == 1) {
-        // The same work has held the leader for a whole round. At the cap
-        // the loop waits; the next round tries again.
+        // The same work has held the leader for a whole round: it waits, or
+        // has run for long. At the cap the loop waits; the next round tries
+        // again.
         busy = true;
+        if (++l->held_rounds < options_.busy_rounds && !ThreadMayBeWaiting(l->leader_id.load())) {
+          continue;
+        }
         HandOverLocked(l.get(), now);
         l->seen = l->work.load();
+        l->held_rounds = 0;
       }
     }
     if (busy) continue;

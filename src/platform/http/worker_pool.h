@@ -5,7 +5,9 @@
 // Enter and Leave. A monitor thread watches the leaders: when one piece of
 // work has held a leader for `stall` (a slow handler, a slow client),
 // another thread takes over that loop (a free one, else a new one) and the
-// old leader finishes its work on its own. Threads never number more than
+// old leader finishes its work on its own. A leader that is running, not
+// waiting (it may only have lost its CPU for a moment), keeps the loop for
+// up to `busy_rounds` rounds. Threads never number more than
 // `max_threads`: at the cap the loop waits for its leader, or for a thread
 // to come free. A free thread that has had nothing to do for a while ends.
 #pragma once
@@ -34,6 +36,7 @@ class WorkerPool {
     // them; at least one per loop.
     size_t max_threads = 64;
     std::chrono::microseconds stall = std::chrono::milliseconds(1);
+    unsigned busy_rounds = 10;
     std::chrono::milliseconds idle_exit = std::chrono::seconds(30);
   };
 
@@ -79,7 +82,9 @@ class WorkerPool {
     // hand-over both move it on by one from that odd value; only one wins.
     std::atomic<uint64_t> work{0};
     std::atomic<Thread*> leader{nullptr};
-    uint64_t seen = 0;  // the monitor's last look at `work`
+    std::atomic<uint64_t> leader_id{0};  // CurrentThreadId of the leader
+    uint64_t seen = 0;                   // the monitor's last look at `work`
+    unsigned held_rounds = 0;            // rounds that the same work has held the leader
     bool ended = false;
   };
   struct Thread {

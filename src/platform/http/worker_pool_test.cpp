@@ -136,6 +136,23 @@ TEST(WorkerPool, LoopGoesOnWhileItsLeaderBlocks) {
   }
 }
 
+// Work that computes rather than waits keeps its loop for a few rounds
+// only: the spinning work below ends once other work on its loop has run.
+TEST(WorkerPool, LoopGoesOnWhileItsLeaderComputes) {
+  Pool p(1);
+  std::atomic<bool> released{false};
+  std::atomic<bool> spun{false};
+  asio::post(p.io(), [&] {
+    uint64_t t = p.pool().Enter();
+    while (!released.load()) {
+    }
+    spun = true;
+    p.pool().Leave(t);
+  });
+  asio::post(p.io(), [&] { released = true; });
+  EXPECT_TRUE(WaitFor([&] { return spun.load(); }));
+}
+
 TEST(WorkerPool, ThreadCapHolds) {
   WorkerPool::Options o;
   o.max_threads = 2;
