@@ -100,7 +100,9 @@ void Conn::ReleaseThreadBuffer() {
 
 Conn::~Conn() {
   if (out_.fd >= 0) CloseFile(out_.fd);
-  if (large_head_) {
+  // A buffer that grew for a long head, whole or not, was built from
+  // blocks that the allocator would keep.
+  if (large_head_ || (buf_ && buf_->capacity() > kLargeHead)) {
     buf_.reset();
     ReleaseFreeMemory();
   }
