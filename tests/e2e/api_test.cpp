@@ -147,10 +147,15 @@ TEST_F(ApiTest, BodyLimit) {
   EXPECT_EQ(r.Header("Connection"), "close");
   EXPECT_TRUE(c->WaitClosed());
 
-  // A short command followed by megabytes of anything is fine.
+  // A short command followed by megabytes of anything is fine, also when
+  // they are more than the sockets' buffers hold: the client sends all of
+  // it before it reads the answer, so the server must read what follows.
   std::string tail(3 * 1048576, 'x');
   EXPECT_EQ(PostKey(s_.port, R"({"key":"VK_A"})" + tail).status, 200);
   EXPECT_EQ(Taps(2), kTapA);
+  std::string long_tail(24 * 1048576, 'x');
+  EXPECT_EQ(PostKey(s_.port, R"({"key":"VK_A"})" + long_tail).status, 200);
+  EXPECT_EQ(Taps(4).size(), 4u);
 }
 
 TEST_F(ApiTest, NextRequestOnTheSameConnectionIsServedAfterAFailure) {

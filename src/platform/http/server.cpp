@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <memory>
 #include <vector>
 
 #include <boost/asio/bind_allocator.hpp>
@@ -113,6 +114,8 @@ struct Server::Impl {
   void Then(Conn* c, Conn::Next next);
   void Drop(Conn* c);
   void Linger(Conn* c);
+  struct Drain;
+  void Discard(Conn* c, std::shared_ptr<Drain> drain);
   void BeginStop();
 
   std::string addr;
@@ -278,10 +281,50 @@ void Server::Impl::Then(Conn* c, Conn::Next next) {
   }
 }
 
+// Drain is what a lingering connection's reads share with its timer: the
+// input is read and thrown away, so that a client that sends the rest of
+// its request before it reads the answer is not stuck with a full socket
+// until the reset; whichever of end of input and timer comes first ends
+// the connection, and `over` tells the other not to touch it again.
+struct Server::Impl::Drain {
+  bool over = false;
+  char buf[16384];
+};
+
 void Server::Impl::Linger(Conn* c) {
   boost::system::error_code ignored;
   c->socket().shutdown(tcp::socket::shutdown_send, ignored);
-  if (!conns.Linger(c, kLingerTime, [this, c](boost::system::error_code) { Drop(c); })) Drop(c);
+  // The connection's loop runs the timer's and the reads' handlers one at a
+  // time; starting them there too keeps `over` on that one thread (Linger
+  // itself may run on a thread that has left the loop).
+  asio::post(c->socket().get_executor(), [this, c] {
+    auto drain = std::make_shared<Drain>();
+    bool lingers = conns.Linger(c, kLingerTime, [this, c, drain](boost::system::error_code) {
+      if (drain->over) return;
+      drain->over = true;
+      Drop(c);
+    });
+    if (!lingers) {
+      Drop(c);
+      return;
+    }
+    Discard(c, std::move(drain));
+  });
+}
+
+void Server::Impl::Discard(Conn* c, std::shared_ptr<Drain> drain) {
+  char* buf = drain->buf;
+  auto read = [this, c, drain = std::move(drain)](boost::system::error_code ec, size_t) mutable {
+    if (drain->over) return;
+    if (ec) {  // the client's end of input, or the connection failed
+      drain->over = true;
+      Drop(c);
+      return;
+    }
+    Discard(c, std::move(drain));
+  };
+  c->socket().async_read_some(asio::buffer(buf, sizeof(Drain::buf)),
+                              asio::bind_allocator(ExactAllocator<void>(), std::move(read)));
 }
 
 void Server::Impl::Drop(Conn* c) {
