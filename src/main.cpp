@@ -38,7 +38,7 @@ int main(int argc, char** argv) {
   flags::FlagSet options(argc > 0 ? argv[0] : "tavrelin");
   bool* debug = options.Bool("debug", false, "Enable debug mode");
   std::string* port = options.String("port", "80", "Port to run the server on");
-  std::string* staticPath =
+  std::string* static_path =
       options.String("static-path", "./static", "Path to the directory with static files");
   bool* about = options.Bool("about", false, "Show information about this program");
   bool* version = options.Bool("version", false, "Show the version of the program");
@@ -60,18 +60,18 @@ int main(int argc, char** argv) {
   auto [ip, ip_err] = utils::GetServerIp();
   if (ip_err) log::Fatal(ip_err.text());
 
-  auto [app, app_err] = server::NewApp(*staticPath, *debug);
+  auto [app, app_err] = server::NewApp(*static_path, *debug);
   if (app_err) log::Fatal(app_err.text());
 
   // The port is opened before the start-up line is written, so the line
   // announces only an address that can be reached; a port that is taken,
   // refused or unknown ends the start-up instead.
-  http::Server httpServer(":" + *port, app->Mux);
-  if (Error err = httpServer.Listen()) log::Fatal(err.text());
+  http::Server http_server(":" + *port, app->Mux);
+  if (Error err = http_server.Listen()) log::Fatal(err.text());
 
   std::printf("Server started at http://%s:%s\n", ip.ToString().c_str(), port->c_str());
   std::fflush(stdout);
 
-  Error err = httpServer.Serve();
+  Error err = http_server.Serve();
   log::Fatal(err.text());
 }
