@@ -61,8 +61,11 @@ void AppendField(std::string* out, std::string_view name, std::string_view value
   size_t start = out->size();
   out->append(value);
   // A line break inside a value would start a header of the client's choosing.
-  for (size_t i = start; i < out->size(); ++i) {
-    if ((*out)[i] == '\r' || (*out)[i] == '\n') (*out)[i] = ' ';
+  // Two whole-value searches cost less than a test of every byte.
+  if (value.find('\r') != std::string_view::npos || value.find('\n') != std::string_view::npos) {
+    for (char* c = out->data() + start; c != out->data() + out->size(); ++c) {
+      if (*c == '\r' || *c == '\n') *c = ' ';
+    }
   }
   out->append("\r\n");
 }

@@ -1,9 +1,39 @@
 // Header map with canonical names (see header.h).
 #include "platform/http/header.h"
+
+#include <array>
+
 #include "platform/strings/ascii.h"
 
 namespace tavrelin::http {
+namespace {
+
+// kTokenChar holds strings::IsTokenChar for every byte; a lookup costs less
+// than its tests.
+constexpr std::array<bool, 256> kTokenChar = [] {
+  std::array<bool, 256> table{};
+  for (int c = 0; c < 256; ++c) table[static_cast<size_t>(c)] = strings::IsTokenChar(c);
+  return table;
+}();
+
+// IsCanonical tells whether `name` is already what CanonicalHeaderKey makes
+// of it, so that lookups may use it as it is.
+bool IsCanonical(std::string_view name) {
+  bool upper = true;
+  for (unsigned char c : name) {
+    if (!kTokenChar[c]) return true;
+    char want =
+        upper ? strings::UpperChar(static_cast<char>(c)) : strings::LowerChar(static_cast<char>(c));
+    if (want != static_cast<char>(c)) return false;
+    upper = c == '-';
+  }
+  return true;
+}
+
+}  // namespace
+
 std::string CanonicalHeaderKey(std::string_view name) {
+  if (IsCanonical(name)) return std::string(name);
   for (unsigned char c : name) {
     if (!strings::IsTokenChar(c)) return std::string(name);
   }
@@ -27,14 +57,17 @@ size_t Header::Position(std::string_view canonical) const {
   return kNone;
 }
 
-void Header::Append(std::string key, std::string_view value) {
+void Header::Append(std::string_view key, std::string_view value) {
   if (!index_.empty()) {
     index_.emplace(key, entries_.size());
   } else if (entries_.size() + 1 >= kIndexFrom) {
     for (size_t i = 0; i < entries_.size(); ++i) index_.emplace(entries_[i].first, i);
     index_.emplace(key, entries_.size());
   }
-  entries_.emplace_back(std::move(key), std::vector<std::string>{std::string(value)});
+  // An answer's handful of fields then fit without the vector growing.
+  if (entries_.empty()) entries_.reserve(kFirstCapacity);
+  entries_.emplace_back(std::string(key), std::vector<std::string>());
+  entries_.back().second.emplace_back(value);
 }
 
 const std::vector<std::string>* Header::Find(std::string_view canonical) const {
@@ -57,20 +90,28 @@ const std::vector<std::string>& Header::Values(std::string_view name) const {
 }
 
 void Header::Set(std::string_view name, std::string_view value) {
-  std::string key = CanonicalHeaderKey(name);
+  // Handlers mostly pass names in canonical form already; those need no
+  // rewritten copy for the lookup.
+  std::string rewritten;
+  std::string_view key = name;
+  if (!IsCanonical(name)) key = rewritten = CanonicalHeaderKey(name);
   size_t at = Position(key);
   if (at == kNone) {
-    Append(std::move(key), value);
+    Append(key, value);
+  } else if (std::vector<std::string>& values = entries_[at].second; values.size() == 1) {
+    values.front().assign(value);
   } else {
-    entries_[at].second.assign(1, std::string(value));
+    values.assign(1, std::string(value));
   }
 }
 
 void Header::Add(std::string_view name, std::string_view value) {
-  std::string key = CanonicalHeaderKey(name);
+  std::string rewritten;
+  std::string_view key = name;
+  if (!IsCanonical(name)) key = rewritten = CanonicalHeaderKey(name);
   size_t at = Position(key);
   if (at == kNone) {
-    Append(std::move(key), value);
+    Append(key, value);
   } else {
     entries_[at].second.emplace_back(value);
   }

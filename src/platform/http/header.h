@@ -53,6 +53,8 @@ class Header {
   // index; below it a scan is quicker than hashing.
   static constexpr size_t kIndexFrom = 16;
   static constexpr size_t kNone = static_cast<size_t>(-1);
+  // kFirstCapacity is the room made for names when the first one comes.
+  static constexpr size_t kFirstCapacity = 8;
 
   struct NameHash {
     using is_transparent = void;
@@ -62,7 +64,7 @@ class Header {
   // Position is the place of `canonical` in entries_, or kNone.
   size_t Position(std::string_view canonical) const;
   // Append adds a name that is not present yet.
-  void Append(std::string key, std::string_view value);
+  void Append(std::string_view key, std::string_view value);
 
   std::vector<Entry> entries_;
   // index_ maps each name to its place in entries_; empty while the map
