@@ -5,8 +5,39 @@
 
 namespace tavrelin::fs {
 
+namespace {
+
+// IsClean tells whether cleaning would give `rest` back as it is: no empty,
+// "." or ".." element, and every separator already `sep`. Most paths are
+// like that, and need neither the element list nor a rebuilt copy.
+bool IsClean(std::string_view rest, bool (*is_sep)(char), char sep) {
+  if (rest.empty()) return false;
+  size_t i = 0;
+  if (is_sep(rest.front())) {
+    if (rest.front() != sep) return false;
+    i = 1;
+  }
+  for (;;) {
+    size_t j = i;
+    while (j < rest.size() && !is_sep(rest[j])) ++j;
+    std::string_view elem = rest.substr(i, j - i);
+    if (elem.empty() || elem == "." || elem == "..") return false;
+    if (j == rest.size()) return true;
+    if (rest[j] != sep) return false;
+    i = j + 1;
+  }
+}
+
+}  // namespace
+
 std::string CleanPathWith(std::string_view prefix, std::string_view rest, bool (*is_sep)(char),
                           char sep) {
+  if (IsClean(rest, is_sep, sep)) {
+    std::string out;
+    out.reserve(prefix.size() + rest.size());
+    out.append(prefix).append(rest);
+    return out;
+  }
   bool rooted = !rest.empty() && is_sep(rest.front());
   std::vector<std::string_view> parts;
   size_t i = 0;
