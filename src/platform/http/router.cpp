@@ -50,7 +50,7 @@ std::vector<std::string> SplitSegments(std::string_view p, bool decode) {
     std::string_view seg =
         p.substr(i, j == std::string_view::npos ? std::string_view::npos : j - i);
     std::string decoded;
-    if (decode && PercentDecode(seg, &decoded)) {
+    if (decode && seg.find('%') != std::string_view::npos && PercentDecode(seg, &decoded)) {
       segs.push_back(std::move(decoded));
     } else {
       segs.emplace_back(seg);
@@ -82,7 +82,9 @@ void Router::Handle(std::string pattern, Handler handler) {
       return;
     }
   }
-  routes_.push_back(Route{std::move(pattern), std::move(handler)});
+  std::vector<std::string> segments = SplitSegments(pattern, false);
+  if (IsSubtree(pattern) && !segments.empty()) segments.pop_back();
+  routes_.push_back(Route{std::move(pattern), std::move(handler), std::move(segments)});
 }
 
 void Router::Serve(ResponseWriter& w, Request& r) const {
@@ -106,9 +108,8 @@ void Router::Serve(ResponseWriter& w, Request& r) const {
   size_t subtree_len = 0;
   bool root_of_subtree = false;  // path + "/" is a registered subtree
   for (const Route& route : routes_) {
-    std::vector<std::string> pat = SplitSegments(route.pattern, false);
+    const std::vector<std::string>& pat = route.segments;
     if (IsSubtree(route.pattern)) {
-      pat.pop_back();  // the empty segment after the final "/"
       if (segs.size() > pat.size() && std::equal(pat.begin(), pat.end(), segs.begin())) {
         if (subtree == nullptr || pat.size() >= subtree_len) {
           subtree = &route;

@@ -24,6 +24,9 @@ class Router {
   struct Route {
     std::string pattern;
     Handler handler;
+    // segments is the pattern split once when it is registered, without
+    // the empty segment after a subtree's final "/".
+    std::vector<std::string> segments;
   };
   std::vector<Route> routes_;
 };
