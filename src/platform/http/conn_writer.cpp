@@ -244,7 +244,7 @@ std::string ConnWriter::Head(std::string_view more, bool final) {
   }
 
   std::string head;
-  head.reserve(256);
+  head.reserve(512);  // a file's usual head fits without growing
   AppendStatusLine(&head, status_);
   AppendHeader(&head, h, omit);
   if (!FindField(h, "Date")) AppendDate(&head);

@@ -114,8 +114,26 @@ void WriteNotModified(ResponseWriter& w) {
 
 bool IsZeroTime(const fs::Entry& e) { return !e.has_mtime || e.mtime_sec == 0; }
 
+// SetLastModified keeps the text of the last time it formatted: the same
+// few files are asked for again and again. The cache is plain data, as a
+// thread-local object with a destructor is unsafe with mingw-w64.
 void SetLastModified(ResponseWriter& w, const fs::Entry& e) {
-  if (!IsZeroTime(e)) w.header().Set("Last-Modified", FormatHttpDate(e.mtime_sec));
+  if (IsZeroTime(e)) return;
+  thread_local bool cached = false;
+  thread_local int64_t cached_sec = 0;
+  thread_local char text[40];
+  thread_local size_t size = 0;
+  if (!cached || cached_sec != e.mtime_sec) {
+    std::string formatted = FormatHttpDate(e.mtime_sec);
+    if (formatted.size() > sizeof text) {
+      w.header().Set("Last-Modified", formatted);
+      return;
+    }
+    size = formatted.copy(text, sizeof text);
+    cached_sec = e.mtime_sec;
+    cached = true;
+  }
+  w.header().Set("Last-Modified", std::string_view(text, size));
 }
 
 Cond CheckIfModifiedSince(const Request& r, const fs::Entry& e) {
