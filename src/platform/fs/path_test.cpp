@@ -37,5 +37,21 @@ TEST(CleanPathWith, PrefixAndSeparator) {
   }
 }
 
+// A path that needs no cleaning still has its separators rewritten and the
+// prefix put in front.
+TEST(CleanPathWith, AlreadyClean) {
+  struct {
+    const char* prefix;
+    const char* rest;
+    const char* want;
+  } cases[] = {
+      {"", "a", "a"},       {"", "a/b", "a:b"},         {"V", "/a/b", "V:a:b"},
+      {"V", "a:b", "Va:b"}, {"", "/.a/b..", ":.a:b.."},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(CleanPathWith(c.prefix, c.rest, IsSlash, ':'), c.want) << c.prefix << c.rest;
+  }
+}
+
 }  // namespace
 }  // namespace tavrelin::fs
