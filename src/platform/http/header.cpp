@@ -30,6 +30,14 @@ bool IsCanonical(std::string_view name) {
   return true;
 }
 
+// CanonicalKeyOf is name in canonical form: name itself when it is already
+// (handlers mostly pass such names), else its rewritten copy in *storage.
+std::string_view CanonicalKeyOf(std::string_view name, std::string* storage) {
+  if (IsCanonical(name)) return name;
+  *storage = CanonicalHeaderKey(name);
+  return *storage;
+}
+
 }  // namespace
 
 std::string CanonicalHeaderKey(std::string_view name) {
@@ -90,11 +98,8 @@ const std::vector<std::string>& Header::Values(std::string_view name) const {
 }
 
 void Header::Set(std::string_view name, std::string_view value) {
-  // Handlers mostly pass names in canonical form already; those need no
-  // rewritten copy for the lookup.
   std::string rewritten;
-  std::string_view key = name;
-  if (!IsCanonical(name)) key = rewritten = CanonicalHeaderKey(name);
+  std::string_view key = CanonicalKeyOf(name, &rewritten);
   size_t at = Position(key);
   if (at == kNone) {
     Append(key, value);
@@ -107,8 +112,7 @@ void Header::Set(std::string_view name, std::string_view value) {
 
 void Header::Add(std::string_view name, std::string_view value) {
   std::string rewritten;
-  std::string_view key = name;
-  if (!IsCanonical(name)) key = rewritten = CanonicalHeaderKey(name);
+  std::string_view key = CanonicalKeyOf(name, &rewritten);
   size_t at = Position(key);
   if (at == kNone) {
     Append(key, value);
