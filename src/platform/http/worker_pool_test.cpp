@@ -225,13 +225,14 @@ TEST(WorkerPool, ThreadStartFailures) {
       return std::thread(std::move(body));
     });
     // Each piece of work holds its thread long enough for the monitor to
-    // hand the loop over, or to try.
+    // hand the loop over, or to try, even where its clock ticks coarsely
+    // (Windows' is about 16 ms): two blocked leaders must overlap.
     constexpr int kWork = 4;
     std::atomic<int> done{0};
     for (int i = 0; i < kWork; ++i) {
       asio::post(io, [&] {
         uint64_t token = pool.Enter();
-        std::this_thread::sleep_for(20ms);
+        std::this_thread::sleep_for(150ms);
         pool.Leave(token);
         if (++done == kWork) guard.reset();
       });
