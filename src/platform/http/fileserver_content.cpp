@@ -47,9 +47,13 @@ void ServeContent(ResponseWriter& w, const Request& r, fs::Env& env, std::string
   if (CheckPreconditions(w, r, file, &range_header)) return;
 
   int status = 200;
-  std::string ctype;
+  // ctype is the table's text (which lives on) or, when set by the caller
+  // or sniffed, a copy held in ctype_text.
+  std::string ctype_text;
+  std::string_view ctype;
   if (FindField(w.header(), "Content-Type") != nullptr) {
-    ctype = std::string(FirstValue(w.header(), "Content-Type"));
+    ctype_text = std::string(FirstValue(w.header(), "Content-Type"));
+    ctype = ctype_text;
   } else {
     ctype = TypeByExtension(Extension(name));
     if (ctype.empty()) {
@@ -59,7 +63,8 @@ void ServeContent(ResponseWriter& w, const Request& r, fs::Env& env, std::string
       size_t n = 0;
       fs::OsError readErr = env.Read(file, buf, sizeof buf, &n);
       (void)readErr;
-      ctype = DetectContentType(std::string_view(buf, n));
+      ctype_text = DetectContentType(std::string_view(buf, n));
+      ctype = ctype_text;
       if (!env.SeekStart(file)) {
         ServeError(w, "seeker can't seek", 500);
         return;
@@ -94,8 +99,10 @@ void ServeContent(ResponseWriter& w, const Request& r, fs::Env& env, std::string
     send_size = 0;
     for (size_t i = 0; i < rs.ranges.size(); ++i) {
       std::string head = i == 0 ? "--" : "\r\n--";
-      head += boundary + "\r\nContent-Range: " + rs.ranges[i].ContentRange(size) +
-              "\r\nContent-Type: " + ctype + "\r\n\r\n";
+      head +=
+          boundary + "\r\nContent-Range: " + rs.ranges[i].ContentRange(size) + "\r\nContent-Type: ";
+      head.append(ctype);
+      head += "\r\n\r\n";
       send_size += static_cast<int64_t>(head.size()) + rs.ranges[i].length;
       part_heads.push_back(std::move(head));
     }

@@ -5,9 +5,9 @@
 
 #include <algorithm>
 #include <map>
-#include <mutex>
 #include <utility>
 
+#include "platform/http/socket_os.h"
 #include "platform/strings/ascii.h"
 
 namespace tavrelin::http {
@@ -127,10 +127,31 @@ bool ValidMediaType(std::string_view v, std::string* formatted) {
 }
 
 TypeTable::TypeTable() {
-  for (const auto& [ext, type] : kBuiltin) {
-    exact_.emplace(ext, type);
-    lower_.emplace(ext, type);
+  for (const auto& [ext, type] : kBuiltin) Put(&exact_, ext, Intern(std::string(type)));
+}
+
+uint32_t TypeTable::Intern(std::string&& type) {
+  if (auto it = type_index_.find(type); it != type_index_.end()) return it->second;
+  auto index = static_cast<uint32_t>(types_.size());
+  types_.push_back(std::move(type));
+  type_index_.emplace(types_.back(), index);
+  return index;
+}
+
+void TypeTable::Put(std::vector<Entry>* entries, std::string_view ext, uint32_t type) {
+  auto it = std::lower_bound(entries->begin(), entries->end(), ext,
+                             [](const Entry& e, std::string_view key) { return e.ext < key; });
+  if (it != entries->end() && it->ext == ext) {
+    it->type = type;
+  } else {
+    entries->insert(it, Entry{std::string(ext), type});
   }
+}
+
+const TypeTable::Entry* TypeTable::Find(const std::vector<Entry>& entries, std::string_view ext) {
+  auto it = std::lower_bound(entries.begin(), entries.end(), ext,
+                             [](const Entry& e, std::string_view key) { return e.ext < key; });
+  return it != entries.end() && it->ext == ext ? &*it : nullptr;
 }
 
 bool TypeTable::Register(std::string_view ext, std::string_view type) {
@@ -138,14 +159,31 @@ bool TypeTable::Register(std::string_view ext, std::string_view type) {
   if (ext == ".js" && (type == "text/plain" || type == "text/plain; charset=utf-8")) return false;
   std::string formatted;
   if (!ValidMediaType(type, &formatted)) return false;
-  exact_[std::string(ext)] = formatted;
-  lower_[strings::Lower(ext)] = std::move(formatted);
+  uint32_t index = Intern(std::move(formatted));
+  Put(&exact_, ext, index);
+  // The lower-case view of an extension is the type of the last of its
+  // spellings registered. When that is the lower-case spelling itself the
+  // exact entry says it already.
+  std::string lower = strings::Lower(ext);
+  if (lower == ext) {
+    auto it = std::lower_bound(lower_extra_.begin(), lower_extra_.end(), std::string_view(lower),
+                               [](const Entry& e, std::string_view key) { return e.ext < key; });
+    if (it != lower_extra_.end() && it->ext == lower) lower_extra_.erase(it);
+  } else {
+    Put(&lower_extra_, lower, index);
+  }
   return true;
 }
 
-std::string TypeTable::Lookup(std::string_view ext) const {
-  if (auto it = exact_.find(std::string(ext)); it != exact_.end()) return it->second;
-  if (auto it = lower_.find(strings::Lower(ext)); it != lower_.end()) return it->second;
+std::string_view TypeTable::Lookup(std::string_view ext) const {
+  if (const Entry* e = Find(exact_, ext)) return types_[e->type];
+  bool has_upper = std::any_of(ext.begin(), ext.end(), [](char c) { return c >= 'A' && c <= 'Z'; });
+  std::string lower = has_upper ? strings::Lower(ext) : std::string();
+  std::string_view key = has_upper ? std::string_view(lower) : ext;
+  if (const Entry* e = Find(lower_extra_, key)) return types_[e->type];
+  if (has_upper) {
+    if (const Entry* e = Find(exact_, key)) return types_[e->type];
+  }
   return "";
 }
 
@@ -174,11 +212,13 @@ void LoadMimeTypesText(std::string_view text, TypeTable* table) {
   }
 }
 
-std::string TypeByExtension(std::string_view ext) {
+std::string_view TypeByExtension(std::string_view ext) {
   // The table is filled once; callers that arrive meanwhile wait for it.
   static const TypeTable* const table = [] {
     auto* t = new TypeTable();
     CompleteFromSystem(t);
+    // Reading the system's files left freed blocks behind the table.
+    ReleaseFreeMemory();
     return t;
   }();
   return table->Lookup(ext);

@@ -27,7 +27,7 @@ TEST(TypeTable, BuiltinTypesThatBrowsersInsistOn) {
       {".webp", "image/webp"},    {".xml", "text/xml"},          {".pdf", "application/pdf"},
   };
   for (const auto& c : cases) {
-    std::string type = t.Lookup(c.ext);
+    std::string type(t.Lookup(c.ext));
     std::string essence = type.substr(0, type.find(';'));
     EXPECT_EQ(essence, c.essence) << c.ext;
     bool text = essence.starts_with("text/");
