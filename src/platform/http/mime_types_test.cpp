@@ -81,6 +81,23 @@ TEST(TypeTable, RegistrationRules) {
   t.Register(".a", "image/lower");
   EXPECT_EQ(t.Lookup(".A"), "image/a");
   EXPECT_EQ(t.Lookup(".a"), "image/lower");
+  // A spelling never registered takes the type of the spelling registered
+  // last, whichever case that was.
+  const struct {
+    std::vector<std::pair<const char*, const char*>> registered;
+    const char* asked;
+    const char* lookup;
+  } spellings[] = {
+      {{{".AB", "image/upper"}, {".ab", "image/lower"}}, ".Ab", "image/lower"},
+      {{{".cd", "image/lower"}, {".CD", "image/upper"}}, ".Cd", "image/upper"},
+      {{{".EF", "image/one"}, {".ef", "image/two"}, {".eF", "image/three"}}, ".Ef", "image/three"},
+      {{{".GH", "image/upper"}}, ".gh", "image/upper"},
+  };
+  for (const auto& c : spellings) {
+    TypeTable table;
+    for (const auto& [ext, type] : c.registered) table.Register(ext, type);
+    EXPECT_EQ(table.Lookup(c.asked), c.lookup) << c.asked;
+  }
 }
 
 TEST(TypeTable, MimeTypesFormat) {
