@@ -16,18 +16,12 @@
 #include "platform/http/sniff.h"
 #include "platform/http/socket_os.h"
 #include "platform/log/log.h"
-#include "platform/strings/ascii.h"
 
 namespace tavrelin::http {
 
 namespace asio = boost::asio;
 
 namespace {
-
-bool ValidFieldName(std::string_view name) {
-  if (name.empty()) return false;
-  return std::all_of(name.begin(), name.end(), [](char c) { return strings::IsTokenChar(c); });
-}
 
 void AppendNumber(std::string* out, uint64_t n) {
   char buf[20];
@@ -82,32 +76,35 @@ struct Omit {
   }
 };
 
-// AppendHeader writes the handler's fields sorted by name.
+// AppendHeader writes the handler's fields sorted by name, the values of a
+// name in the order they were added.
 void AppendHeader(std::string* out, const Header& h, Omit omit = {}) {
-  const auto& all = h.entries();
-  std::array<const Header::Entry*, 32> few;
-  std::vector<const Header::Entry*> many;
-  std::span<const Header::Entry*> entries;
+  std::span<const Header::Field> all = h.fields();
+  std::array<uint32_t, 32> few;
+  std::vector<uint32_t> many;
+  std::span<uint32_t> order;
   if (all.size() <= few.size()) {
-    entries = std::span<const Header::Entry*>(few.data(), all.size());
+    order = std::span<uint32_t>(few.data(), all.size());
   } else {
     many.resize(all.size());
-    entries = many;
+    order = many;
   }
-  for (size_t i = 0; i < all.size(); ++i) entries[i] = &all[i];
-  std::sort(entries.begin(), entries.end(),
-            [](const Header::Entry* a, const Header::Entry* b) { return a->first < b->first; });
-  for (const auto* e : entries) {
-    if (!ValidFieldName(e->first) || omit.Skips(e->first)) continue;
-    for (const auto& v : e->second) AppendField(out, e->first, v);
+  for (size_t i = 0; i < all.size(); ++i) order[i] = static_cast<uint32_t>(i);
+  std::sort(order.begin(), order.end(), [&](uint32_t a, uint32_t b) {
+    int c = h.Name(all[a]).compare(h.Name(all[b]));
+    return c < 0 || (c == 0 && a < b);
+  });
+  for (uint32_t i : order) {
+    const Header::Field& f = all[i];
+    std::string_view name = h.Name(f);
+    if (!f.token || omit.Skips(name)) continue;
+    AppendField(out, name, h.Value(f));
   }
 }
 
 bool RequestHasToken(const Request& r, std::string_view token) {
-  if (const auto* values = FindField(r.header, "Connection")) {
-    for (const auto& v : *values) {
-      if (HasToken(v, token)) return true;
-    }
+  for (const Header::Field& f : r.header.fields()) {
+    if (r.header.Name(f) == "Connection" && HasToken(r.header.Value(f), token)) return true;
   }
   return false;
 }
@@ -207,9 +204,9 @@ std::string ConnWriter::Head(std::string_view more, bool final) {
   facts.status = status_;
   facts.head_request = is_head_;
   facts.request_11 = keep_.request_11;
-  if (const auto* te = FindField(h, "Transfer-Encoding")) {
+  if (const Header::Field* te = FindField(h, "Transfer-Encoding")) {
     facts.answer_has_te = true;
-    facts.answer_chunked = !te->empty() && HasToken(te->front(), "chunked");
+    facts.answer_chunked = HasToken(h.Value(*te), "chunked");
   }
   facts.declared = declared_;
   facts.ended = final;

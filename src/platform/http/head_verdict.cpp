@@ -22,20 +22,20 @@ HeadVerdict JudgeHead(const Request& req, bool target_ok) {
   }
   // A request names its host once; HTTP/1.1 requires it (CONNECT names it
   // in the target).
-  const auto* host = FindField(req.header, "Host");
-  if (host && host->size() > 1) return Refuse(400, "400 Bad Request: too many Host headers");
-  if (!host && req.ProtoAtLeast(1, 1) && req.method != "CONNECT") {
+  size_t hosts = req.header.Count("Host");
+  if (hosts > 1) return Refuse(400, "400 Bad Request: too many Host headers");
+  if (hosts == 0 && req.ProtoAtLeast(1, 1) && req.method != "CONNECT") {
     return Refuse(400, "400 Bad Request: missing required Host header");
   }
   if (!target_ok) return Refuse(400, "400 Bad Request");
-  const auto* te = FindField(req.header, "Transfer-Encoding");
-  if (te) {
+  size_t te = req.header.Count("Transfer-Encoding");
+  if (te > 0) {
     // Only "chunked" is spoken, and never beside a Content-Length: two
     // framings would let a proxy and this server disagree on where the body
     // ends.
     if (FindField(req.header, "Content-Length")) return Refuse(400, "400 Bad Request");
-    if (te->size() != 1 || !HasToken((*te)[0], "chunked") ||
-        (*te)[0].find(',') != std::string::npos) {
+    std::string_view coding = FirstValue(req.header, "Transfer-Encoding");
+    if (te != 1 || !HasToken(coding, "chunked") || coding.find(',') != std::string_view::npos) {
       return Refuse(501, "Unsupported transfer encoding");
     }
   }
@@ -44,7 +44,7 @@ HeadVerdict JudgeHead(const Request& req, bool target_ok) {
       req.ProtoAtLeast(1, 1) && HasToken(FirstValue(req.header, "Expect"), "100-continue");
   // Transfer-Encoding is not HTTP/1.0: a peer of that version may frame
   // this message otherwise, so the connection ends after it.
-  v.close_after = te && !req.ProtoAtLeast(1, 1);
+  v.close_after = te > 0 && !req.ProtoAtLeast(1, 1);
   return v;
 }
 

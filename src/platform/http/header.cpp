@@ -1,145 +1,198 @@
 // Header map with canonical names (see header.h).
 #include "platform/http/header.h"
 
+#include <algorithm>
 #include <array>
+#include <cstring>
+#include <limits>
+#include <stdexcept>
+#include <unordered_map>
 
 #include "platform/strings/ascii.h"
 
 namespace tavrelin::http {
 namespace {
 
-// kTokenChar holds strings::IsTokenChar for every byte; a lookup costs less
-// than its tests.
-constexpr std::array<bool, 256> kTokenChar = [] {
-  std::array<bool, 256> table{};
-  for (int c = 0; c < 256; ++c) table[static_cast<size_t>(c)] = strings::IsTokenChar(c);
+// kCased maps each byte to its canonical form, [0] inside a word and [1]
+// at its start (the first byte, or after '-'); bytes that may not stand in
+// a token map to 0, which is not one either.
+constexpr std::array<std::array<char, 256>, 2> kCased = [] {
+  std::array<std::array<char, 256>, 2> table{};
+  for (int c = 1; c < 256; ++c) {
+    if (!strings::IsTokenChar(c)) continue;
+    table[0][static_cast<size_t>(c)] = strings::LowerChar(static_cast<char>(c));
+    table[1][static_cast<size_t>(c)] = strings::UpperChar(static_cast<char>(c));
+  }
   return table;
 }();
 
-// IsCanonical tells whether `name` is already what CanonicalHeaderKey makes
-// of it, so that lookups may use it as it is.
-bool IsCanonical(std::string_view name) {
-  bool upper = true;
-  for (unsigned char c : name) {
-    if (!kTokenChar[c]) return true;
-    char want =
-        upper ? strings::UpperChar(static_cast<char>(c)) : strings::LowerChar(static_cast<char>(c));
-    if (want != static_cast<char>(c)) return false;
-    upper = c == '-';
+// Canonicalize writes the canonical form of `name` to `out` (room for
+// name.size() bytes) in one pass; it tells whether the name is a non-empty
+// token. A name that is not a token is written unchanged.
+bool Canonicalize(std::string_view name, char* out) {
+  size_t start = 1;
+  for (size_t i = 0; i < name.size(); ++i) {
+    auto c = static_cast<unsigned char>(name[i]);
+    char cased = kCased[start][c];
+    if (cased == 0) {
+      std::memcpy(out, name.data(), name.size());
+      return false;
+    }
+    out[i] = cased;
+    start = c == '-';
   }
-  return true;
+  return !name.empty();
 }
 
-// CanonicalKeyOf is name in canonical form: name itself when it is already
-// (handlers mostly pass such names), else its rewritten copy in *storage.
-std::string_view CanonicalKeyOf(std::string_view name, std::string* storage) {
-  if (IsCanonical(name)) return name;
-  *storage = CanonicalHeaderKey(name);
-  return *storage;
-}
+// CanonicalName is a name in canonical form, kept on the stack when short.
+class CanonicalName {
+ public:
+  static constexpr size_t kOnStack = 64;
+
+  explicit CanonicalName(std::string_view name) {
+    char* out = stack_;
+    if (name.size() > kOnStack) {
+      heap_.resize(name.size());
+      out = heap_.data();
+    }
+    token_ = Canonicalize(name, out);
+    view_ = std::string_view(out, name.size());
+  }
+  CanonicalName(const CanonicalName&) = delete;
+  CanonicalName& operator=(const CanonicalName&) = delete;
+
+  std::string_view view() const { return view_; }
+  bool token() const { return token_; }
+
+ private:
+  char stack_[kOnStack];
+  std::string heap_;
+  std::string_view view_;
+  bool token_ = false;
+};
 
 }  // namespace
 
 std::string CanonicalHeaderKey(std::string_view name) {
-  if (IsCanonical(name)) return std::string(name);
-  for (unsigned char c : name) {
-    if (!strings::IsTokenChar(c)) return std::string(name);
+  std::string out(name.size(), '\0');
+  Canonicalize(name, out.data());
+  return out;
+}
+
+uint32_t Header::Store(std::string_view s) {
+  if (text_.size() + s.size() > std::numeric_limits<uint32_t>::max()) {
+    throw std::length_error("http: header too large");
   }
-  std::string out(name);
-  bool upper = true;
-  for (char& c : out) {
-    c = upper ? strings::UpperChar(c) : strings::LowerChar(c);
-    upper = c == '-';
+  auto at = static_cast<uint32_t>(text_.size());
+  text_.append(s);
+  return at;
+}
+
+void Header::Append(std::string_view canonical, bool token, std::string_view value) {
+  if (fields_.empty()) {
+    // A usual head, or an answer's usual fields, then fit without growing.
+    if (fields_.capacity() < kFirstFields) fields_.reserve(kFirstFields);
+    if (text_.capacity() < kFirstText) text_.reserve(kFirstText);
+  }
+  Field f;
+  f.name_at = Store(canonical);
+  f.name_size = static_cast<uint32_t>(canonical.size());
+  f.value_at = Store(value);
+  f.value_size = static_cast<uint32_t>(value.size());
+  f.token = token;
+  fields_.push_back(f);
+}
+
+const Header::Field* Header::Find(std::string_view canonical) const {
+  for (const Field& f : fields_) {
+    if (f.name_size == canonical.size() &&
+        std::memcmp(text_.data() + f.name_at, canonical.data(), canonical.size()) == 0) {
+      return &f;
+    }
+  }
+  return nullptr;
+}
+
+size_t Header::Count(std::string_view canonical) const {
+  size_t n = 0;
+  for (const Field& f : fields_) {
+    if (Name(f) == canonical) ++n;
+  }
+  return n;
+}
+
+std::string Header::Get(std::string_view name) const {
+  CanonicalName key(name);
+  const Field* f = Find(key.view());
+  return f ? std::string(Value(*f)) : std::string();
+}
+
+bool Header::Has(std::string_view name) const {
+  CanonicalName key(name);
+  return Find(key.view()) != nullptr;
+}
+
+std::vector<std::string> Header::Values(std::string_view name) const {
+  CanonicalName key(name);
+  std::vector<std::string> out;
+  for (const Field& f : fields_) {
+    if (Name(f) == key.view()) out.emplace_back(Value(f));
   }
   return out;
 }
 
-size_t Header::Position(std::string_view canonical) const {
-  if (!index_.empty()) {
-    auto it = index_.find(canonical);
-    return it == index_.end() ? kNone : it->second;
-  }
-  for (size_t i = 0; i < entries_.size(); ++i) {
-    if (entries_[i].first == canonical) return i;
-  }
-  return kNone;
-}
-
-void Header::Append(std::string_view key, std::string_view value) {
-  if (!index_.empty()) {
-    index_.emplace(key, entries_.size());
-  } else if (entries_.size() + 1 >= kIndexFrom) {
-    for (size_t i = 0; i < entries_.size(); ++i) index_.emplace(entries_[i].first, i);
-    index_.emplace(key, entries_.size());
-  }
-  // An answer's handful of fields then fit without the vector growing.
-  if (entries_.empty()) entries_.reserve(kFirstCapacity);
-  entries_.emplace_back(std::string(key), std::vector<std::string>());
-  entries_.back().second.emplace_back(value);
-}
-
-const std::vector<std::string>* Header::Find(std::string_view canonical) const {
-  size_t at = Position(canonical);
-  return at == kNone ? nullptr : &entries_[at].second;
-}
-
-std::string Header::Get(std::string_view name) const {
-  const auto* values = Find(CanonicalHeaderKey(name));
-  if (!values || values->empty()) return "";
-  return values->front();
-}
-
-bool Header::Has(std::string_view name) const { return Find(CanonicalHeaderKey(name)) != nullptr; }
-
-const std::vector<std::string>& Header::Values(std::string_view name) const {
-  static const std::vector<std::string> kNoValues;
-  const auto* values = Find(CanonicalHeaderKey(name));
-  return values ? *values : kNoValues;
+void Header::Add(std::string_view name, std::string_view value) {
+  CanonicalName key(name);
+  Append(key.view(), key.token(), value);
 }
 
 void Header::Set(std::string_view name, std::string_view value) {
-  std::string rewritten;
-  std::string_view key = CanonicalKeyOf(name, &rewritten);
-  size_t at = Position(key);
-  if (at == kNone) {
-    Append(key, value);
-  } else if (std::vector<std::string>& values = entries_[at].second; values.size() == 1) {
-    values.front().assign(value);
-  } else {
-    values.assign(1, std::string(value));
+  CanonicalName key(name);
+  const Field* found = Find(key.view());
+  if (!found) {
+    Append(key.view(), key.token(), value);
+    return;
   }
-}
-
-void Header::Add(std::string_view name, std::string_view value) {
-  std::string rewritten;
-  std::string_view key = CanonicalKeyOf(name, &rewritten);
-  size_t at = Position(key);
-  if (at == kNone) {
-    Append(key, value);
+  size_t first = static_cast<size_t>(found - fields_.data());
+  Field& f = fields_[first];
+  if (value.size() <= f.value_size) {
+    // The old value's bytes take the new one (memmove: `value` may lie in them).
+    std::memmove(text_.data() + f.value_at, value.data(), value.size());
   } else {
-    entries_[at].second.emplace_back(value);
+    f.value_at = Store(value);
   }
+  f.value_size = static_cast<uint32_t>(value.size());
+  auto later = std::remove_if(fields_.begin() + static_cast<std::ptrdiff_t>(first) + 1,
+                              fields_.end(), [&](const Field& g) { return Name(g) == key.view(); });
+  fields_.erase(later, fields_.end());
 }
 
 void Header::Del(std::string_view name) {
-  size_t at = Position(CanonicalHeaderKey(name));
-  if (at == kNone) return;
-  if (!index_.empty()) {
-    index_.erase(entries_[at].first);
-    for (auto& [key, place] : index_) {
-      if (place > at) --place;
-    }
-  }
-  entries_.erase(entries_.begin() + static_cast<std::ptrdiff_t>(at));
+  CanonicalName key(name);
+  auto gone = std::remove_if(fields_.begin(), fields_.end(),
+                             [&](const Field& f) { return Name(f) == key.view(); });
+  fields_.erase(gone, fields_.end());
+  if (fields_.empty()) text_.clear();
 }
 
-const std::vector<std::string>* FindField(const Header& h, std::string_view canonical) {
+std::vector<Header::Entry> Header::entries() const {
+  std::vector<Entry> out;
+  std::unordered_map<std::string_view, size_t> place;
+  for (const Field& f : fields_) {
+    auto [it, added] = place.emplace(Name(f), out.size());
+    if (added) out.emplace_back(std::string(Name(f)), std::vector<std::string>());
+    out[it->second].second.emplace_back(Value(f));
+  }
+  return out;
+}
+
+const Header::Field* FindField(const Header& h, std::string_view canonical) {
   return h.Find(canonical);
 }
 
 std::string_view FirstValue(const Header& h, std::string_view canonical) {
-  const std::vector<std::string>* v = h.Find(canonical);
-  return v && !v->empty() ? std::string_view(v->front()) : std::string_view();
+  const Header::Field* f = h.Find(canonical);
+  return f ? h.Value(*f) : std::string_view();
 }
 
 bool HasToken(std::string_view v, std::string_view token) {

@@ -1,15 +1,17 @@
 // Header is an HTTP header map: names are stored in canonical form
 // ("content-type" -> "Content-Type"), so lookups ignore letter case; each
-// name keeps its values in the order they were added. A map of more than a
-// few names is indexed, so that building one from a head of many fields
-// costs time in proportion to the head.
+// name keeps its values in the order they were added. The map is flat: one
+// record per value, the names and values back to back in one string. Adding
+// a field never searches, so building a map from a head of many fields
+// costs time in proportion to the head, and a map of a few fields costs two
+// blocks of memory, which Clear keeps for the next use.
 #pragma once
 
 #include <cstddef>
-#include <functional>
+#include <cstdint>
+#include <span>
 #include <string>
 #include <string_view>
-#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -22,63 +24,76 @@ std::string CanonicalHeaderKey(std::string_view name);
 
 class Header {
  public:
+  // Entry is a name with all its values.
   using Entry = std::pair<std::string, std::vector<std::string>>;
+
+  // Field is one value of a name; read it with Name and Value.
+  struct Field {
+    uint32_t name_at = 0;
+    uint32_t name_size = 0;
+    uint32_t value_at = 0;
+    uint32_t value_size = 0;
+    bool token = true;  // the name is a non-empty token (it may be sent)
+  };
 
   // Get returns the first value of `name`, or "" when it has none.
   std::string Get(std::string_view name) const;
   // Has tells whether `name` is present (possibly with an empty value).
   bool Has(std::string_view name) const;
   // Values returns every value of `name` in order (empty when absent).
-  const std::vector<std::string>& Values(std::string_view name) const;
-  // Set replaces the values of `name` with `value`.
+  std::vector<std::string> Values(std::string_view name) const;
+  // Set replaces the values of `name` with `value`; the name keeps its place.
   void Set(std::string_view name, std::string_view value);
   // Add appends `value` to the values of `name`.
   void Add(std::string_view name, std::string_view value);
   // Del removes `name`.
   void Del(std::string_view name);
+  // Clear empties the map and keeps its memory.
   void Clear() {
-    entries_.clear();
-    index_.clear();
+    text_.clear();
+    fields_.clear();
   }
 
-  // Find returns the values of the name `canonical`, already in canonical
-  // form, or null when it is absent.
-  const std::vector<std::string>* Find(std::string_view canonical) const;
+  // Find returns the first field of the name `canonical`, already in
+  // canonical form, or null when it is absent.
+  const Field* Find(std::string_view canonical) const;
+  // Count is the number of values of the name `canonical`.
+  size_t Count(std::string_view canonical) const;
 
-  // Entries in the order their names were first added.
-  const std::vector<Entry>& entries() const { return entries_; }
+  // Fields in the order they were added (a Set value stands where the
+  // name's first value stood).
+  std::span<const Field> fields() const { return fields_; }
+  std::string_view Name(const Field& f) const { return {text_.data() + f.name_at, f.name_size}; }
+  std::string_view Value(const Field& f) const { return {text_.data() + f.value_at, f.value_size}; }
+
+  // entries lists every name with its values, names in the order they were
+  // first added.
+  std::vector<Entry> entries() const;
+
+  // Capacity is the memory the map holds, in bytes.
+  size_t Capacity() const { return text_.capacity() + fields_.capacity() * sizeof(Field); }
 
  private:
-  // kIndexFrom is the number of names from which lookups go through the
-  // index; below it a scan is quicker than hashing.
-  static constexpr size_t kIndexFrom = 16;
-  static constexpr size_t kNone = static_cast<size_t>(-1);
-  // kFirstCapacity is the room made for names when the first one comes.
-  static constexpr size_t kFirstCapacity = 8;
+  // kFirstFields and kFirstText are the room made when the first field comes.
+  static constexpr size_t kFirstFields = 8;
+  static constexpr size_t kFirstText = 256;
 
-  struct NameHash {
-    using is_transparent = void;
-    size_t operator()(std::string_view s) const { return std::hash<std::string_view>{}(s); }
-  };
+  // Append stores a field whose name is already canonical.
+  void Append(std::string_view canonical, bool token, std::string_view value);
+  // Store appends `s` to text_ and returns where it begins.
+  uint32_t Store(std::string_view s);
 
-  // Position is the place of `canonical` in entries_, or kNone.
-  size_t Position(std::string_view canonical) const;
-  // Append adds a name that is not present yet.
-  void Append(std::string_view key, std::string_view value);
-
-  std::vector<Entry> entries_;
-  // index_ maps each name to its place in entries_; empty while the map
-  // holds fewer than kIndexFrom names.
-  std::unordered_map<std::string, size_t, NameHash, std::equal_to<>> index_;
+  std::string text_;
+  std::vector<Field> fields_;
 };
 
 // The helpers below take a name already in canonical form (e.g.
 // "Content-Length"); unlike Header's own lookups they do not rewrite it
-// first, so they neither allocate nor copy.
+// first.
 
-// FindField returns the values of the field named `canonical`, or null when
-// `h` has none.
-const std::vector<std::string>* FindField(const Header& h, std::string_view canonical);
+// FindField returns the first field named `canonical`, or null when `h`
+// has none.
+const Header::Field* FindField(const Header& h, std::string_view canonical);
 
 // FirstValue is the first value of the field named `canonical`, or "".
 std::string_view FirstValue(const Header& h, std::string_view canonical);

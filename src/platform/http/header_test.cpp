@@ -102,8 +102,7 @@ struct Reference {
 };
 
 // The same changes to a Header and to a plain list give the same map, for
-// maps that are scanned and maps that are indexed, and across the size at
-// which the index is built.
+// maps of a few fields and of many.
 TEST(Header, AgreesWithAPlainListAtEverySize) {
   for (size_t n : {1, 2, 15, 16, 17, 40, 300}) {
     Header h;
@@ -168,8 +167,48 @@ TEST(Header, HundredThousandDistinctFields) {
     EXPECT_EQ(h.Get(Numbered("F", i)), std::to_string(i));
   }
   EXPECT_EQ(h.Values("f77"), (std::vector<std::string>{"77", "second"}));
-  EXPECT_EQ(h.Find("F99999"), &h.entries().back().second);
+  ASSERT_NE(h.Find("F99999"), nullptr);
+  EXPECT_EQ(h.Value(*h.Find("F99999")), "99999");
   EXPECT_EQ(h.Find("f1"), nullptr);  // Find takes the canonical form only
+  EXPECT_EQ(h.Count("F77"), 2u);
+}
+
+// A value may come from the map itself, and a new value may be shorter or
+// longer than the one it replaces; the other fields keep theirs.
+TEST(Header, SetTakesValuesOfAnyLengthAndFromTheMapItself) {
+  Header h;
+  h.Add("A", "first value");
+  h.Add("B", "b");
+  h.Add("A", "second value");
+  h.Set("a", "short");
+  EXPECT_EQ(h.Values("A"), std::vector<std::string>{"short"});
+  h.Set("A", "a value longer than any before it");
+  EXPECT_EQ(h.Get("A"), "a value longer than any before it");
+  h.Set("B", FirstValue(h, "A"));
+  EXPECT_EQ(h.Get("B"), "a value longer than any before it");
+  h.Set("A", FirstValue(h, "A").substr(2, 5));
+  EXPECT_EQ(h.Get("A"), "value");
+  EXPECT_EQ(h.Get("B"), "a value longer than any before it");
+  ASSERT_EQ(h.entries().size(), 2u);
+  EXPECT_EQ(h.entries()[0].first, "A");
+}
+
+// Names that are not tokens are kept as given and marked, so that the
+// writer leaves them out; long names are canonical too.
+TEST(Header, FieldsMarkNamesThatAreNotTokens) {
+  Header h;
+  std::string long_name(100, 'x');
+  h.Add("bad name", "1");
+  h.Add("", "2");
+  h.Add(long_name, "3");
+  ASSERT_EQ(h.fields().size(), 3u);
+  EXPECT_EQ(h.Name(h.fields()[0]), "bad name");
+  EXPECT_FALSE(h.fields()[0].token);
+  EXPECT_FALSE(h.fields()[1].token);
+  EXPECT_TRUE(h.fields()[2].token);
+  EXPECT_EQ(h.Name(h.fields()[2]), "X" + long_name.substr(1));
+  EXPECT_EQ(h.Get(long_name), "3");
+  EXPECT_FALSE(h.Has("Bad name"));
 }
 
 }  // namespace
