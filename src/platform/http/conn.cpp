@@ -219,7 +219,9 @@ Conn::HeadState Conn::ScanHead() {
   // straddle two reads.
   size_t i = scanned_ > 3 ? scanned_ - 3 : 0;
   for (; i < size; ++i) {
-    if (p[i] != '\n') continue;
+    const void* lf = std::memchr(p + i, '\n', size - i);
+    if (!lf) break;
+    i = static_cast<size_t>(static_cast<const char*>(lf) - p);
     // A head ends with an empty line; a bare LF is left to the parser, which
     // rejects it.
     if (i == 0 || p[i - 1] != '\r') {

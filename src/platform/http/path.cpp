@@ -13,20 +13,25 @@ bool IsSlash(char c) { return c == '/'; }
 std::string CleanPath(std::string_view p) { return fs::CleanPathWith({}, p, IsSlash, '/'); }
 
 bool PercentDecode(std::string_view in, std::string* out) {
+  size_t escape = in.find('%');
+  if (escape == std::string_view::npos) {
+    out->assign(in);
+    return true;
+  }
   std::string result;
   result.reserve(in.size());
-  for (size_t i = 0; i < in.size(); ++i) {
-    if (in[i] != '%') {
-      result.push_back(in[i]);
-      continue;
-    }
-    if (i + 2 >= in.size()) return false;
-    int hi = strings::HexDigitValue(in[i + 1]);
-    int lo = strings::HexDigitValue(in[i + 2]);
+  size_t done = 0;
+  while (escape != std::string_view::npos) {
+    if (escape + 2 >= in.size()) return false;
+    int hi = strings::HexDigitValue(in[escape + 1]);
+    int lo = strings::HexDigitValue(in[escape + 2]);
     if (hi < 0 || lo < 0) return false;
+    result.append(in.substr(done, escape - done));
     result.push_back(static_cast<char>(hi * 16 + lo));
-    i += 2;
+    done = escape + 3;
+    escape = in.find('%', done);
   }
+  result.append(in.substr(done));
   *out = std::move(result);
   return true;
 }

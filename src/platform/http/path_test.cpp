@@ -65,8 +65,8 @@ TEST(PercentDecode, Decodes) {
       {"a%20b", "a b"}, {"%41%42%43", "ABC"},
       {"%2f%2F", "//"}, {"%e4%C3%a9", "\xe4\xc3\xa9"},
       {"%00x", "\0x"s}, {"100%25", "100%"},
-      {"%2525", "%25"},  // decoded once only
-      {"a+b", "a+b"},
+      {"%2525", "%25"},                              // decoded once only
+      {"a+b", "a+b"},   {"/x%2Fy/z%20", "/x/y/z "},  // plain runs between and after escapes
   };
   for (const Case& c : cases) {
     std::string out = "junk";
@@ -76,7 +76,8 @@ TEST(PercentDecode, Decodes) {
 }
 
 TEST(PercentDecode, RejectsBadEscapesAndLeavesOutputAlone) {
-  for (const char* in : {"%", "%4", "abc%", "abc%4", "%zz", "%4g", "%g4", "a%%41", "% 41", "%-1"}) {
+  for (const char* in : {"%", "%4", "abc%", "abc%4", "%zz", "%4g", "%g4", "a%%41", "% 41", "%-1",
+                         "%41%4", "a%20b%zz"}) {
     std::string out = "unchanged";
     EXPECT_FALSE(PercentDecode(in, &out)) << in;
     EXPECT_EQ(out, "unchanged") << in;

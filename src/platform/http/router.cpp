@@ -24,6 +24,23 @@
 namespace tavrelin::http {
 namespace {
 
+// IsCanonicalPath tells whether the escaped URL path `p` is in canonical
+// form already: it begins with "/", and no segment is empty (but the one
+// after a trailing slash), "." or "..".
+bool IsCanonicalPath(std::string_view p) {
+  if (p.empty() || p.front() != '/') return false;
+  size_t i = 1;
+  for (;;) {
+    size_t j = p.find('/', i);
+    size_t end = j == std::string_view::npos ? p.size() : j;
+    std::string_view seg = p.substr(i, end - i);
+    if (seg == "." || seg == "..") return false;
+    if (j == std::string_view::npos) return true;
+    if (seg.empty()) return false;
+    i = j + 1;
+  }
+}
+
 // CanonicalPath returns the canonical form of the escaped URL path `p`.
 std::string CanonicalPath(std::string_view p) {
   if (p.empty()) return "/";
@@ -38,27 +55,62 @@ std::string CanonicalPath(std::string_view p) {
   return clean;
 }
 
-// SplitSegments splits a path that begins with "/" into its segments, each
-// percent-decoded where it holds valid escapes ("/a/b%2Fc/" -> "a", "b/c",
-// ""). A path not beginning with "/" has no segments (and matches nothing).
-std::vector<std::string> SplitSegments(std::string_view p, bool decode) {
+// SplitSegments splits a pattern that begins with "/" into its segments
+// ("/a/b/" -> "a", "b", ""). A pattern not beginning with "/" has none.
+std::vector<std::string> SplitSegments(std::string_view p) {
   std::vector<std::string> segs;
   if (p.empty() || p.front() != '/') return segs;
   size_t i = 1;
   while (true) {
     size_t j = p.find('/', i);
-    std::string_view seg =
-        p.substr(i, j == std::string_view::npos ? std::string_view::npos : j - i);
-    std::string decoded;
-    if (decode && seg.find('%') != std::string_view::npos && PercentDecode(seg, &decoded)) {
-      segs.push_back(std::move(decoded));
-    } else {
-      segs.emplace_back(seg);
-    }
+    segs.emplace_back(p.substr(i, j == std::string_view::npos ? std::string_view::npos : j - i));
     if (j == std::string_view::npos) break;
     i = j + 1;
   }
   return segs;
+}
+
+// SegmentWalk hands out the segments of a path that begins with "/" one by
+// one, each percent-decoded where it holds valid escapes ("/a/b%2Fc/" ->
+// "a", "b/c", "").
+class SegmentWalk {
+ public:
+  explicit SegmentWalk(std::string_view path) : rest_(path.substr(1)) {}
+
+  // Next sets *seg to the next segment; false when none is left. The
+  // segment lasts until the next call.
+  bool Next(std::string_view* seg) {
+    if (done_) return false;
+    size_t j = rest_.find('/');
+    std::string_view raw = rest_.substr(0, j);
+    if (j == std::string_view::npos) {
+      done_ = true;
+    } else {
+      rest_.remove_prefix(j + 1);
+    }
+    *seg = raw.find('%') != std::string_view::npos && PercentDecode(raw, &decoded_)
+               ? std::string_view(decoded_)
+               : raw;
+    return true;
+  }
+
+ private:
+  std::string_view rest_;
+  std::string decoded_;
+  bool done_ = false;
+};
+
+// Match is how a path's segments stand to a pattern's.
+enum class Match { kNone, kEqual, kLonger };
+
+Match MatchSegments(std::string_view path, const std::vector<std::string>& pattern) {
+  if (path.empty() || path.front() != '/') return Match::kNone;
+  SegmentWalk walk(path);
+  std::string_view seg;
+  for (const std::string& want : pattern) {
+    if (!walk.Next(&seg) || seg != want) return Match::kNone;
+  }
+  return walk.Next(&seg) ? Match::kLonger : Match::kEqual;
 }
 
 bool IsSubtree(std::string_view pattern) { return !pattern.empty() && pattern.back() == '/'; }
@@ -82,7 +134,7 @@ void Router::Handle(std::string pattern, Handler handler) {
       return;
     }
   }
-  std::vector<std::string> segments = SplitSegments(pattern, false);
+  std::vector<std::string> segments = SplitSegments(pattern);
   if (IsSubtree(pattern) && !segments.empty()) segments.pop_back();
   routes_.push_back(Route{std::move(pattern), std::move(handler), std::move(segments)});
 }
@@ -98,8 +150,9 @@ void Router::Serve(ResponseWriter& w, Request& r) const {
   }
 
   const bool is_connect = r.method == "CONNECT";
-  const std::string path = is_connect ? r.raw_path : CanonicalPath(r.raw_path);
-  const std::vector<std::string> segs = SplitSegments(path, true);
+  std::string cleaned;
+  if (!is_connect && !IsCanonicalPath(r.raw_path)) cleaned = CanonicalPath(r.raw_path);
+  const std::string_view path = is_connect || cleaned.empty() ? r.raw_path : cleaned;
 
   // Find the exact pattern equal to the path, or else the longest subtree
   // pattern that is a prefix of it. Patterns are literal (not escaped).
@@ -109,26 +162,28 @@ void Router::Serve(ResponseWriter& w, Request& r) const {
   bool root_of_subtree = false;  // path + "/" is a registered subtree
   for (const Route& route : routes_) {
     const std::vector<std::string>& pat = route.segments;
+    Match m = MatchSegments(path, pat);
+    if (m == Match::kNone) continue;
     if (IsSubtree(route.pattern)) {
-      if (segs.size() > pat.size() && std::equal(pat.begin(), pat.end(), segs.begin())) {
+      if (m == Match::kLonger) {
         if (subtree == nullptr || pat.size() >= subtree_len) {
           subtree = &route;
           subtree_len = pat.size();
         }
-      } else if (segs == pat && !segs.empty()) {
+      } else if (!pat.empty()) {
         root_of_subtree = true;
       }
-    } else if (!pat.empty() && segs == pat) {
+    } else if (!pat.empty() && m == Match::kEqual) {
       exact = &route;
     }
   }
 
   if (exact == nullptr && root_of_subtree) {
-    Redirect(w, WithQuery(path + "/", r), 301);
+    Redirect(w, WithQuery(std::string(path) + "/", r), 301);
     return;
   }
   if (!is_connect && path != r.raw_path) {
-    Redirect(w, WithQuery(path, r), 301);
+    Redirect(w, WithQuery(std::string(path), r), 301);
     return;
   }
   const Route* route = exact != nullptr ? exact : subtree;

@@ -96,6 +96,11 @@ TEST_F(AppRoutes, Redirects) {
       {"GET", "/../../api", "/api"},
       {"GET", "/x/..", "/"},
       {"GET", "/%2e%2e/a%20b//", "/%2e%2e/a%20b/"},  // escaped dots are not "..".
+      {"GET", "/static/x/..", "/static/"},
+      {"GET", "/static/x/.", "/static/x"},
+      {"GET", "/static/.", "/static/"},
+      {"GET", "/.", "/"},
+      {"GET", "/static/x//", "/static/x/"},
   };
   for (const Case& c : cases) {
     ResponseRecorder w = Route(c.method, c.target);
@@ -123,6 +128,11 @@ TEST_F(AppRoutes, Matches) {
       {"GET", "/static/x", "/static/"},
       {"GET", "/static/a/b/", "/static/"},  // trailing slash kept
       {"GET", "/Static/x", "/"},            // case counts
+      // Dots that are part of a name.
+      {"GET", "/.../x", "/"},
+      {"GET", "/static/..x", "/static/"},
+      {"GET", "/static/.hidden/", "/static/"},
+      {"GET", "/static/x./..y", "/static/"},
       {"GET", "/staticx", "/"},
       // Segments are compared decoded.
       {"GET", "/st%61tic/x", "/static/"},
