@@ -11,6 +11,7 @@
 
 #include "keys/keyboard.h"
 #include "platform/error.h"
+#include "platform/x11/connection.h"
 
 namespace tavrelin::keys {
 
@@ -51,16 +52,12 @@ OpenedSink OpenUinputSink(const std::string& path);
 // SYN_REPORT, both in one write.
 std::unique_ptr<KeySink> NewUinputSink(int fd);
 
-// XLibraries names the files libX11 and libXtst are loaded from.
-struct XLibraries {
-  std::string x11 = "libX11.so.6";
-  std::string xtst = "libXtst.so.6";
-};
-
 // OpenXTestSink connects to the X display `display` (in the program: the
-// DISPLAY variable) and presses keys through its XTEST extension, X key code
-// = KEY_* code + 8; keys outside the server's key codes are skipped. The
-// libraries are loaded on the first call. An empty `display` does not apply.
-OpenedSink OpenXTestSink(const std::string& display, const XLibraries& libraries = {});
+// DISPLAY variable, with the Xauthority file and host name of the
+// environment) and presses keys through its XTEST extension, X key code =
+// KEY_* code + 8; keys outside the server's key codes are skipped. An empty
+// `display` does not apply.
+OpenedSink OpenXTestSink(const std::string& display,
+                         const x11::ConnectOptions& options = x11::DefaultConnectOptions());
 
 }  // namespace tavrelin::keys

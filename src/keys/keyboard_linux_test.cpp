@@ -1,11 +1,14 @@
 // Tests of the Linux keyboard: the input events a Press writes to a fake
 // uinput device (a pipe), the device kept after first use, failures that are
-// not remembered, the fall-back sink, and the real opener's errors.
+// not remembered, the fall-back sink, the real openers' errors, and the X
+// sink against a fake X server.
 #include "keys/keyboard_linux.h"
 
 #include <fcntl.h>
 #include <linux/input.h>
 #include <stdlib.h>
+#include <sys/socket.h>
+#include <sys/un.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
@@ -17,6 +20,8 @@
 
 #include "keys/key.h"
 #include "keys/keyboard_backends.h"
+#include "platform/x11/fake_server_test_util.h"
+#include "platform/x11/wire.h"
 
 namespace tavrelin::keys {
 namespace {
@@ -227,32 +232,79 @@ TEST(OpenUinputSink, SaysWhatCannotBeOpenedOrMade) {
       << notUinput.err.text();
 }
 
+// XServerAt listens for one connection on `dir`/X7 and serves it with
+// `server`.
+void XServerAt(const std::string& dir, x11::FakeServer& server) {
+  sockaddr_un addr{};
+  addr.sun_family = AF_UNIX;
+  std::string path = dir + "/X7";
+  std::memcpy(addr.sun_path, path.c_str(), path.size() + 1);
+  int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  ASSERT_EQ(bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr), 0);
+  ASSERT_EQ(listen(fd, 1), 0);
+  server.ServeListener(fd);
+}
+
 TEST(OpenXTestSink, SaysWhyThereIsNone) {
+  char tmpl[] = "/tmp/xtest-sink-XXXXXX";
+  std::string dir = mkdtemp(tmpl);
+  x11::ConnectOptions options;
+  options.socket_dir = dir;
   struct Case {
     const char* display;
-    XLibraries libraries;
-    const char* said;  // the start of the error text, "" for no error
+    bool has_xtest;
+    const char* said;  // "" for no error
   };
   const Case cases[] = {
-      {"", {}, ""},  // no display: the fall-back does not apply
-      {":71",
-       {"tavrelin-no-such-libX11.so", "libXtst.so.6"},
-       "cannot use the X display :71: tavrelin-no-such-libX11.so: cannot open shared object file"},
-      {":71",
-       {"libX11.so.6", "tavrelin-no-such-libXtst.so"},
-       "cannot use the X display :71: tavrelin-no-such-libXtst.so: cannot open shared object file"},
-      // No server listens there (display numbers stop far below).
-      {"/nonexistent/socket:9", {}, "cannot open the X display /nonexistent/socket:9"},
+      {"", true, ""},  // no display: the fall-back does not apply
+      {"/some/socket:7", true,
+       "cannot open the X display /some/socket:7: a socket path is not supported"},
+      {":8", true, "cannot open the X display :8: cannot connect to "},
+      {":7", false, "the X display :7 has no XTEST extension"},
   };
   for (const Case& c : cases) {
-    OpenedSink opened = OpenXTestSink(c.display, c.libraries);
+    x11::FakeServer::Script script;
+    script.has_xtest = c.has_xtest;
+    x11::FakeServer server(script);
+    if (std::string(c.display) == ":7") XServerAt(dir, server);
+    OpenedSink opened = OpenXTestSink(c.display, options);
     EXPECT_EQ(opened.sink, nullptr) << c.display;
-    if (*c.said == 0) {
-      EXPECT_FALSE(opened.err) << opened.err.text();
-    } else {
-      EXPECT_EQ(opened.err.text().rfind(c.said, 0), 0u) << opened.err.text();
-    }
+    EXPECT_EQ(opened.err.text().rfind(c.said, 0), 0u) << opened.err.text();
+    EXPECT_EQ(opened.err.ok(), *c.said == 0) << c.display;
+    server.Join();
+    unlink((dir + "/X7").c_str());
   }
+  rmdir(dir.c_str());
+}
+
+TEST(OpenXTestSink, PressesKeysUntilTheServerIsGone) {
+  char tmpl[] = "/tmp/xtest-sink-XXXXXX";
+  std::string dir = mkdtemp(tmpl);
+  x11::ConnectOptions options;
+  options.socket_dir = dir;
+  // Requests: 1 QueryExtension; 2, 3 KEY_A down and its round trip; 4, 5 up.
+  x11::FakeServer::Script script;
+  script.xtest_opcode = 140;
+  script.max_keycode = 200;
+  script.hang_up_at_request = 6;
+  x11::FakeServer server(script);
+  XServerAt(dir, server);
+  OpenedSink opened = OpenXTestSink(":7", options);
+  ASSERT_NE(opened.sink, nullptr) << opened.err.text();
+  EXPECT_FALSE(opened.err);
+  EXPECT_FALSE(opened.sink->Send(KEY_A, true));
+  EXPECT_FALSE(opened.sink->Send(KEY_A, false));
+  EXPECT_FALSE(opened.sink->Send(KEY_ZOOM, true));  // 0x174 + 8 is beyond 200: skipped
+  EXPECT_EQ(opened.sink->Send(KEY_B, true), Error("lost the connection to the X display :7"));
+  opened.sink.reset();
+  server.Join();
+  const std::string sync = x11::GetInputFocusRequest();
+  EXPECT_EQ(server.requests,
+            (std::vector<std::string>{x11::QueryExtensionRequest("XTEST"),
+                                      x11::FakeKeyRequest(140, KEY_A + 8, true), sync,
+                                      x11::FakeKeyRequest(140, KEY_A + 8, false), sync}));
+  unlink((dir + "/X7").c_str());
+  rmdir(dir.c_str());
 }
 
 TEST(SystemKeyboardLinux, WithoutUinputOrDisplaySaysHowToFixIt) {
