@@ -52,6 +52,63 @@ void GiveBuffer(std::unique_ptr<beast::flat_buffer> buf) {
   }
 }
 
+// Exchange is the memory that serving one request takes beyond the
+// connection's buffer: the request and the answer's head.
+struct Exchange {
+  Request req;
+  ReplyMemory reply;
+
+  size_t Capacity() const {
+    return req.method.capacity() + req.target.capacity() + req.path.capacity() +
+           req.raw_path.capacity() + req.raw_query.capacity() + req.remote_addr.capacity() +
+           req.header.Capacity() + reply.Capacity();
+  }
+};
+
+// kExchangeMax is the most memory an exchange may hold to be kept.
+constexpr size_t kExchangeMax = 32 << 10;
+
+// spare_exchange is this thread's exchange between requests, kept as the
+// buffer is (see spare).
+thread_local Exchange* spare_exchange = nullptr;
+
+// ExchangeLease lends the thread's exchange to one request, its request
+// emptied, and takes it back when the request is done.
+class ExchangeLease {
+ public:
+  ExchangeLease() : ex_(spare_exchange) {
+    spare_exchange = nullptr;
+    if (!ex_) {
+      ex_ = std::make_unique<Exchange>();
+      return;
+    }
+    // Every field of the request starts over (the strings keep their memory).
+    Request& r = ex_->req;
+    r.method.clear();
+    r.target.clear();
+    r.path.clear();
+    r.raw_path.clear();
+    r.raw_query.clear();
+    r.has_query = false;
+    r.proto_major = 1;
+    r.proto_minor = 1;
+    r.header.Clear();
+    r.remote_addr.clear();
+    r.body = nullptr;
+  }
+  ~ExchangeLease() {
+    if (!spare_exchange && ex_->Capacity() <= kExchangeMax) spare_exchange = ex_.release();
+  }
+  ExchangeLease(const ExchangeLease&) = delete;
+  ExchangeLease& operator=(const ExchangeLease&) = delete;
+
+  Request& req() { return ex_->req; }
+  ReplyMemory& reply() { return ex_->reply; }
+
+ private:
+  std::unique_ptr<Exchange> ex_;
+};
+
 // kPeekHead is the head size from which a head is first read for its body's
 // length alone: a long head whose small body is still on its way is then
 // kept as bytes, not as the fields it would make.
@@ -96,6 +153,8 @@ void ServeOptionsStar(ResponseWriter& w, Request&) {
 void Conn::ReleaseThreadBuffer() {
   delete spare;
   spare = nullptr;
+  delete spare_exchange;
+  spare_exchange = nullptr;
 }
 
 Conn::~Conn() {
@@ -258,7 +317,8 @@ Conn::Next Conn::ServeOne() {
       return Next::kWait;
     }
   }
-  Request req;
+  ExchangeLease exchange;
+  Request& req = exchange.req();
   RequestParser parser(req, kMaxField);
   parser.header_limit(static_cast<uint32_t>(kMaxHead));
   parser.body_limit(boost::none);
@@ -301,7 +361,7 @@ Conn::Next Conn::ServeOne() {
   buf_->consume(used);
   BodyReader body(sock_, *buf_, parser, expect_continue);
   req.body = &body;
-  ConnWriter w(sock_, req, body);
+  ConnWriter w(sock_, req, body, exchange.reply());
   if (verdict.close_after) w.CloseAfterReply();
   try {
     if (req.method == "OPTIONS" && req.target == "*") {

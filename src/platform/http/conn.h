@@ -54,8 +54,9 @@ class Conn {
   // empty, the connection goes on as after the request.
   Next Send();
 
-  // ReleaseThreadBuffer frees the buffer that the calling thread keeps
-  // between connections; a thread that ran Serve calls it before it ends.
+  // ReleaseThreadBuffer frees the buffer and the memory for one exchange
+  // that the calling thread keeps between connections; a thread that ran
+  // Serve calls it before it ends.
   static void ReleaseThreadBuffer();
 
   boost::asio::ip::tcp::socket& socket() { return sock_; }

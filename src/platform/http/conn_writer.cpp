@@ -132,8 +132,19 @@ std::string Hex(uint64_t n) {
 
 }  // namespace
 
-ConnWriter::ConnWriter(asio::ip::tcp::socket& sock, const Request& req, BodyReader& body)
-    : sock_(sock), req_(req), body_(body), is_head_(req.method == "HEAD") {}
+ConnWriter::ConnWriter(asio::ip::tcp::socket& sock, const Request& req, BodyReader& body,
+                       ReplyMemory& mem)
+    : sock_(sock),
+      req_(req),
+      body_(body),
+      header_(mem.header),
+      sent_(mem.sent),
+      head_(mem.head),
+      is_head_(req.method == "HEAD") {
+  header_.Clear();
+  sent_.Clear();
+  head_.clear();
+}
 
 ConnWriter::~ConnWriter() {
   if (pending_.fd >= 0) CloseFile(pending_.fd);
@@ -162,7 +173,7 @@ void ConnWriter::WriteHeader(int status) {
   status_ = status;
   // The handler's map becomes the answer's; header() hands out a copy from
   // now on, if it is asked for one.
-  sent_ = std::move(header_);
+  std::swap(sent_, header_);
   header_.Clear();
   if (std::string_view cl = FirstValue(sent_, "Content-Length"); !cl.empty()) {
     uint64_t n = 0;
@@ -184,7 +195,7 @@ Header& ConnWriter::header() {
   return header_;
 }
 
-std::string ConnWriter::Head(std::string_view more, bool final) {
+std::string_view ConnWriter::Head(std::string_view more, bool final) {
   head_sent_ = true;
   const Header& h = sent_;
   keep_.request_11 = req_.ProtoAtLeast(1, 1);
@@ -240,8 +251,10 @@ std::string ConnWriter::Head(std::string_view more, bool final) {
     content_type = sniffed;
   }
 
-  std::string head;
-  head.reserve(512);  // a file's usual head fits without growing
+  std::string& head = head_;
+  head.clear();
+  // A file's usual head, and a small file after it, fit without growing.
+  if (head.capacity() < kFirstHead) head.reserve(kFirstHead);
   AppendStatusLine(&head, status_);
   AppendHeader(&head, h, omit);
   if (!FindField(h, "Date")) AppendDate(&head);
@@ -351,19 +364,24 @@ Error ConnWriter::WriteFile(int fd, uint64_t offset, uint64_t length) {
   }
   written_ += length;
   if (length == 0) return Error();
-  std::string head = head_sent_ ? std::string() : Head({}, false);
+  std::string_view head = head_sent_ ? std::string_view() : Head({}, false);
   // A small region goes out copied, in one send with the head: cheaper than
-  // a second call that moves the file.
+  // a second call that moves the file. It is read in after the head.
   if (length <= kCopiedFile && !is_head_ && pending_.fd < 0) {
-    std::string data(static_cast<size_t>(length), '\0');
-    if (ReadFileAt(fd, offset, data.data(), data.size())) {
+    size_t head_size = head.size();
+    head_.resize(head_size + static_cast<size_t>(length));
+    head = std::string_view(head_.data(), head_size);
+    std::string_view data(head_.data() + head_size, static_cast<size_t>(length));
+    if (ReadFileAt(fd, offset, head_.data() + head_size, data.size())) {
       // Bytes held back go first, in a chunk of their own.
       if (!held_.empty()) {
         if (Error err = SendBody(head, {}, false, true)) return err;
-        head.clear();
+        head = {};
       }
       return SendBody(head, data, false);
     }
+    head_.resize(head_size);
+    head = std::string_view(head_.data(), head_size);
   }
   if (Error err = SendBody(head, {}, false, !is_head_)) return err;
   if (is_head_) return Error();
@@ -413,7 +431,7 @@ Error ConnWriter::WriteFile(int fd, uint64_t offset, uint64_t length) {
 bool ConnWriter::Finish() {
   if (!wrote_header_) WriteHeader(200);
   finishing_ = true;
-  std::string head = head_sent_ ? std::string() : Head({}, true);
+  std::string_view head = head_sent_ ? std::string_view() : Head({}, true);
   bool sent = !SendBody(head, {}, true);
   // A body shorter than the declared length leaves the client waiting for
   // bytes that never come: only closing ends that.

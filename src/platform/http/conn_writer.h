@@ -30,6 +30,17 @@ struct Outbox {
   std::string tail;
 };
 
+// ReplyMemory is the memory an answer's head takes: the handler's header
+// map, the map sent, and the head's text. The connection lends the writer
+// one that its thread keeps, so that exchange after exchange reuses it.
+struct ReplyMemory {
+  Header header;
+  Header sent;
+  std::string head;
+
+  size_t Capacity() const { return header.Capacity() + sent.Capacity() + head.capacity(); }
+};
+
 class ConnWriter : public ResponseWriter {
  public:
   // kHoldBack is how many body bytes wait for the handler to end before the
@@ -41,8 +52,12 @@ class ConnWriter : public ResponseWriter {
   // kCopiedFile is the largest file region that WriteFile copies rather
   // than hands to the system.
   static constexpr uint64_t kCopiedFile = 16 << 10;
+  // kFirstHead is the room made for the head's text when it has less.
+  static constexpr size_t kFirstHead = 512;
 
-  ConnWriter(boost::asio::ip::tcp::socket& sock, const Request& req, BodyReader& body);
+  // The writer empties `mem` and uses it until it is destroyed.
+  ConnWriter(boost::asio::ip::tcp::socket& sock, const Request& req, BodyReader& body,
+             ReplyMemory& mem);
   ~ConnWriter() override;
   ConnWriter(const ConnWriter&) = delete;
   ConnWriter& operator=(const ConnWriter&) = delete;
@@ -62,10 +77,10 @@ class ConnWriter : public ResponseWriter {
   bool TakeOutbox(Outbox* out);
 
  private:
-  // Head builds the status line and headers and settles the framing;
-  // `more` is body data beyond the held-back bytes (for sniffing), `final`
-  // tells that the handler has ended.
-  std::string Head(std::string_view more, bool final);
+  // Head builds the status line and headers in head_ and settles the
+  // framing; `more` is body data beyond the held-back bytes (for sniffing),
+  // `final` tells that the handler has ended.
+  std::string_view Head(std::string_view more, bool final);
   // SendBody sends the held-back bytes and `data` with the answer's framing,
   // after `head` (which may be empty).
   // `more` tells that a file follows at once.
@@ -79,8 +94,9 @@ class ConnWriter : public ResponseWriter {
   boost::asio::ip::tcp::socket& sock_;
   const Request& req_;
   BodyReader& body_;
-  Header header_;        // the handler's map until the status is written
-  Header sent_;          // the answer's fields from then on
+  Header& header_;       // the handler's map until the status is written
+  Header& sent_;         // the answer's fields from then on
+  std::string& head_;    // the head's text, then a small file region after it
   KeepAliveFacts keep_;  // what decides whether the connection goes on
   std::string held_;
   std::optional<uint64_t> declared_;

@@ -20,6 +20,8 @@ namespace tavrelin::http {
 // bad chunking, a limit.
 class Body : public io::Reader {};
 
+// Request: the server reuses one between exchanges and starts each of its
+// fields over (conn.cpp, ExchangeLease): a field added here is reset there.
 struct Request {
   std::string method;      // as sent, e.g. "POST"
   std::string target;      // request-target as sent, e.g. "/a%20b?x=1"
