@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <array>
 #include <charconv>
+#include <cstring>
 #include <ctime>
 #include <span>
 #include <vector>
@@ -49,19 +50,46 @@ std::string StatusLine(int status) {
   return line;
 }
 
-void AppendField(std::string* out, std::string_view name, std::string_view value) {
-  out->append(name);
-  out->append(": ");
-  size_t start = out->size();
-  out->append(value);
+// FieldSize is the length of the line "name: value\r\n".
+size_t FieldSize(std::string_view name, std::string_view value) {
+  return name.size() + value.size() + 4;
+}
+
+// PutField writes "name: value\r\n" at `p` (FieldSize bytes) and returns the
+// end.
+char* PutField(char* p, std::string_view name, std::string_view value) {
+  std::memcpy(p, name.data(), name.size());
+  p += name.size();
+  *p++ = ':';
+  *p++ = ' ';
+  std::memcpy(p, value.data(), value.size());
   // A line break inside a value would start a header of the client's choosing.
   // Two whole-value searches cost less than a test of every byte.
   if (value.find('\r') != std::string_view::npos || value.find('\n') != std::string_view::npos) {
-    for (char* c = out->data() + start; c != out->data() + out->size(); ++c) {
-      if (*c == '\r' || *c == '\n') *c = ' ';
-    }
+    std::replace_if(
+        p, p + value.size(), [](char c) { return c == '\r' || c == '\n'; }, ' ');
   }
-  out->append("\r\n");
+  p += value.size();
+  *p++ = '\r';
+  *p++ = '\n';
+  return p;
+}
+
+void AppendField(std::string* out, std::string_view name, std::string_view value) {
+  size_t at = out->size();
+  out->resize(at + FieldSize(name, value));
+  PutField(out->data() + at, name, value);
+}
+
+// NameBefore orders field names bytewise, as std::string's operator< does;
+// names mostly differ in their first bytes, which a loop reaches sooner
+// than a call.
+bool NameBefore(std::string_view a, std::string_view b) {
+  size_t n = std::min(a.size(), b.size());
+  for (size_t i = 0; i < n; ++i) {
+    if (a[i] != b[i]) return static_cast<unsigned char>(a[i]) < static_cast<unsigned char>(b[i]);
+  }
+  return a.size() < b.size();
 }
 
 // Omit names the fields that the framing decided to leave out.
@@ -80,26 +108,42 @@ struct Omit {
 // name in the order they were added.
 void AppendHeader(std::string* out, const Header& h, Omit omit = {}) {
   std::span<const Header::Field> all = h.fields();
-  std::array<uint32_t, 32> few;
-  std::vector<uint32_t> many;
-  std::span<uint32_t> order;
+  std::array<const Header::Field*, 32> few;
+  std::vector<const Header::Field*> many;
+  std::span<const Header::Field*> order;
   if (all.size() <= few.size()) {
-    order = std::span<uint32_t>(few.data(), all.size());
+    order = std::span<const Header::Field*>(few.data(), all.size());
   } else {
     many.resize(all.size());
     order = many;
   }
-  for (size_t i = 0; i < all.size(); ++i) order[i] = static_cast<uint32_t>(i);
-  std::sort(order.begin(), order.end(), [&](uint32_t a, uint32_t b) {
-    int c = h.Name(all[a]).compare(h.Name(all[b]));
-    return c < 0 || (c == 0 && a < b);
-  });
-  for (uint32_t i : order) {
-    const Header::Field& f = all[i];
-    std::string_view name = h.Name(f);
-    if (!f.token || omit.Skips(name)) continue;
-    AppendField(out, name, h.Value(f));
+  size_t need = 0;
+  size_t n = 0;
+  for (const Header::Field& f : all) {
+    if (!f.token || omit.Skips(h.Name(f))) continue;
+    need += FieldSize(h.Name(f), h.Value(f));
+    order[n++] = &f;
   }
+  order = order.first(n);
+  auto before = [&h](const Header::Field* a, const Header::Field* b) {
+    return NameBefore(h.Name(*a), h.Name(*b));
+  };
+  if (n <= few.size()) {
+    // An answer's handful of fields: an insertion sort, which keeps the
+    // values of a name in order.
+    for (size_t i = 1; i < n; ++i) {
+      const Header::Field* f = order[i];
+      size_t j = i;
+      for (; j > 0 && before(f, order[j - 1]); --j) order[j] = order[j - 1];
+      order[j] = f;
+    }
+  } else {
+    std::stable_sort(order.begin(), order.end(), before);
+  }
+  size_t at = out->size();
+  out->resize(at + need);
+  char* p = out->data() + at;
+  for (const Header::Field* f : order) p = PutField(p, h.Name(*f), h.Value(*f));
 }
 
 bool RequestHasToken(const Request& r, std::string_view token) {

@@ -310,6 +310,31 @@ TEST(ServerConformance, Table) {
 namespace tavrelin::http {
 namespace {
 
+// The head lists the handler's fields sorted by name, the values of a name
+// in the order they were added, whether it has a few fields or many; names
+// that are not tokens are left out and line breaks in values become spaces.
+TEST(Server, HeadFieldsInOrder) {
+  for (int extra : {0, 40}) {
+    TestServer server([extra](ResponseWriter& w, Request&) {
+      Header& h = w.header();
+      for (int i = extra; i > 0; --i) h.Add("X-N" + std::to_string(100 + i), "n");
+      h.Add("X-M", "1");
+      h.Add("A-First", "a");
+      h.Add("x-m", "2");
+      h.Add("Bad Name", "dropped");
+      h.Add("X-Break", "one\r\nInjected: yes\nthree");
+      h.Add("X-M", "3");
+      h.Set("Content-Length", "0");
+    });
+    std::string want =
+        "HTTP/1.1 200 OK\r\nA-First: a\r\nContent-Length: 0\r\n"
+        "X-Break: one  Injected: yes three\r\nX-M: 1\r\nX-M: 2\r\nX-M: 3\r\n";
+    for (int i = 1; i <= extra; ++i) want += "X-N" + std::to_string(100 + i) + ": n\r\n";
+    want += "Date: X\r\nConnection: close\r\n\r\n";
+    EXPECT_EQ(RoundTrip(server.port(), Get("/", "Connection: close\r\n")), want) << extra;
+  }
+}
+
 TEST(Server, SuperfluousWriteHeaderIsLogged) {
   std::FILE* log_file = std::tmpfile();
   ASSERT_NE(log_file, nullptr);
