@@ -15,6 +15,8 @@ Entry& Entry::operator=(Entry&& o) noexcept {
     mtime_sec = o.mtime_sec;
     fd = std::exchange(o.fd, -1);
     dir_handle = std::exchange(o.dir_handle, 0);
+    shared_fd = std::move(o.shared_fd);
+    read_offset = std::exchange(o.read_offset, 0);
   }
   return *this;
 }

@@ -13,6 +13,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <utility>
 #include <vector>
@@ -39,6 +40,12 @@ struct Entry {
   int64_t mtime_sec = 0;    // Unix seconds
   int fd = -1;              // C runtime descriptor of a file (-1 for a directory on Windows)
   intptr_t dir_handle = 0;  // platform handle of a directory, if one is kept
+  // shared_fd, when set, owns `fd` (a descriptor that an open-file cache
+  // keeps and lends to several entries at once); the entry then lets go of
+  // it instead of closing it. Reads of such a descriptor never move its
+  // position: they go from read_offset.
+  std::shared_ptr<const void> shared_fd;
+  mutable int64_t read_offset = 0;  // where Read goes on (a lent descriptor only)
 
   Entry() = default;
   Entry(const Entry&) = delete;

@@ -8,6 +8,7 @@
 #include <cstring>
 
 #include "platform/fs/env.h"
+#include "platform/fs/open_file_cache.h"
 
 namespace tavrelin::fs {
 namespace {
@@ -31,10 +32,49 @@ OsError FromErrno(int e, const char* op, const std::string& path) {
 
 bool HasNul(const std::string& path) { return path.find('\0') != std::string::npos; }
 
+// kHeldFiles bounds the descriptors that the open-file cache keeps.
+constexpr size_t kHeldFiles = 64;
+
+void CloseFd(int fd) { ::close(fd); }
+
+FileIdentity IdentityOf(const struct stat& st) {
+  FileIdentity id;
+  id.dev = static_cast<uint64_t>(st.st_dev);
+  id.ino = static_cast<uint64_t>(st.st_ino);
+  id.size = static_cast<int64_t>(st.st_size);
+  id.mtime_ns = static_cast<int64_t>(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec;
+  id.ctime_ns = static_cast<int64_t>(st.st_ctim.tv_sec) * 1000000000 + st.st_ctim.tv_nsec;
+  id.mode = static_cast<uint32_t>(st.st_mode);
+  return id;
+}
+
+// Fill makes `out` the entry of `fd`, opened at `path`, which `st` examined.
+void Fill(Entry* out, const std::string& path, int fd, const struct stat& st) {
+  out->Close();
+  out->path = path;
+  out->fd = fd;
+  out->is_dir = S_ISDIR(st.st_mode);
+  out->size = S_ISREG(st.st_mode) ? static_cast<int64_t>(st.st_size) : 0;
+  out->has_mtime = true;
+  out->mtime_sec = static_cast<int64_t>(st.st_mtim.tv_sec);
+  out->read_offset = 0;
+}
+
 class PosixEnv : public Env {
  public:
   OsError Open(const std::string& path, Entry* out) override {
     if (HasNul(path)) return FromErrno(EINVAL, "open", path);
+    // A regular file opened before and unchanged since is lent from the
+    // cache: one examination of the path instead of open, fstat and close.
+    struct stat seen;
+    bool regular = ::stat(path.c_str(), &seen) == 0 && S_ISREG(seen.st_mode);
+    if (regular) {
+      if (auto held = cache_.Find(path, IdentityOf(seen))) {
+        Fill(out, path, held->fd(), seen);
+        out->shared_fd = std::move(held);
+        return OsError();
+      }
+    }
     // O_NONBLOCK keeps a named pipe from stalling the caller; it changes
     // nothing for regular files and directories.
     int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
@@ -45,13 +85,11 @@ class PosixEnv : public Env {
       ::close(fd);
       return FromErrno(e, "stat", path);
     }
-    out->Close();
-    out->path = path;
-    out->fd = fd;
-    out->is_dir = S_ISDIR(st.st_mode);
-    out->size = S_ISREG(st.st_mode) ? static_cast<int64_t>(st.st_size) : 0;
-    out->has_mtime = true;
-    out->mtime_sec = static_cast<int64_t>(st.st_mtim.tv_sec);
+    Fill(out, path, fd, st);
+    // Kept only when the file opened is the one examined just before.
+    if (regular && S_ISREG(st.st_mode) && IdentityOf(st) == IdentityOf(seen)) {
+      out->shared_fd = cache_.Keep(path, fd, IdentityOf(st));
+    }
     return OsError();
   }
 
@@ -107,22 +145,39 @@ class PosixEnv : public Env {
   OsError Read(const Entry& file, char* buf, size_t cap, size_t* n) override {
     *n = 0;
     while (*n < cap) {
-      ssize_t got = ::read(file.fd, buf + *n, cap - *n);
+      // A lent descriptor is shared with other readers: its position is
+      // the entry's own.
+      ssize_t got = file.shared_fd ? ::pread(file.fd, buf + *n, cap - *n, file.read_offset)
+                                   : ::read(file.fd, buf + *n, cap - *n);
       if (got < 0 && errno == EINTR) continue;
       if (got < 0) return FromErrno(errno, "read", file.path);
       if (got == 0) break;
       *n += static_cast<size_t>(got);
+      if (file.shared_fd) file.read_offset += got;
     }
     return OsError();
   }
 
-  bool SeekStart(const Entry& file) override { return ::lseek(file.fd, 0, SEEK_SET) == 0; }
+  bool SeekStart(const Entry& file) override {
+    if (file.shared_fd) {
+      file.read_offset = 0;
+      return true;
+    }
+    return ::lseek(file.fd, 0, SEEK_SET) == 0;
+  }
+
+ private:
+  OpenFileCache cache_{kHeldFiles, &CloseFd};
 };
 
 }  // namespace
 
 void Entry::Close() {
-  if (fd >= 0) ::close(fd);
+  if (shared_fd) {
+    shared_fd.reset();  // not closed here: see env.h
+  } else if (fd >= 0) {
+    ::close(fd);
+  }
   fd = -1;
 }
 

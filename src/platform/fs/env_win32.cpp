@@ -166,7 +166,11 @@ class WindowsEnv : public Env {
 }  // namespace
 
 void Entry::Close() {
-  if (fd >= 0) _close(fd);
+  if (shared_fd) {
+    shared_fd.reset();  // not closed here: see env.h
+  } else if (fd >= 0) {
+    _close(fd);
+  }
   fd = -1;
   if (dir_handle != 0) CloseHandle(reinterpret_cast<HANDLE>(dir_handle));
   dir_handle = 0;

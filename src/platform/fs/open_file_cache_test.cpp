@@ -1,0 +1,89 @@
+// Tests of the open-file cache: what it hands out, what it lets go of and
+// when a descriptor is closed (here a made-up number recorded as closed).
+#include "platform/fs/open_file_cache.h"
+
+#include <gtest/gtest.h>
+
+#include <vector>
+
+namespace tavrelin::fs {
+namespace {
+
+std::vector<int> closed;
+void RecordClose(int fd) { closed.push_back(fd); }
+
+FileIdentity Id(uint64_t ino, int64_t ctime_ns = 1) {
+  FileIdentity id;
+  id.dev = 1;
+  id.ino = ino;
+  id.size = 10;
+  id.mtime_ns = 1;
+  id.ctime_ns = ctime_ns;
+  id.mode = 0100644;
+  return id;
+}
+
+class OpenFileCacheTest : public ::testing::Test {
+ protected:
+  void SetUp() override { closed.clear(); }
+};
+
+TEST_F(OpenFileCacheTest, HandsOutOnlyForTheSameIdentity) {
+  OpenFileCache cache(4, &RecordClose);
+  EXPECT_EQ(cache.Find("a", Id(1)), nullptr);
+  EXPECT_EQ(cache.Keep("a", 10, Id(1))->fd(), 10);
+  auto again = cache.Find("a", Id(1));
+  ASSERT_NE(again, nullptr);
+  EXPECT_EQ(again->fd(), 10);
+  EXPECT_EQ(cache.Find("b", Id(1)), nullptr);  // another path, same file: not this entry
+  again.reset();
+
+  // Any change of identity (another file, or the same one changed) lets
+  // the descriptor go.
+  for (const FileIdentity& changed : {Id(2), Id(1, 2)}) {
+    cache.Keep("a", 20, Id(1));
+    closed.clear();
+    EXPECT_EQ(cache.Find("a", changed), nullptr);
+    EXPECT_EQ(closed, std::vector<int>{20});
+    EXPECT_EQ(cache.Find("a", Id(1)), nullptr);  // gone, not kept for later
+  }
+  EXPECT_EQ(cache.size(), 0u);
+}
+
+TEST_F(OpenFileCacheTest, ClosesOnlyWhenTheLastBorrowerLetsGo) {
+  OpenFileCache cache(4, &RecordClose);
+  auto borrowed = cache.Keep("a", 10, Id(1));
+  cache.Find("a", Id(2));  // dropped by the cache, still borrowed
+  EXPECT_TRUE(closed.empty());
+  EXPECT_EQ(borrowed->fd(), 10);
+  borrowed.reset();
+  EXPECT_EQ(closed, std::vector<int>{10});
+
+  // Keeping a new descriptor for a path lets the old one go.
+  closed.clear();
+  cache.Keep("b", 11, Id(1));
+  cache.Keep("b", 12, Id(2));
+  EXPECT_EQ(closed, std::vector<int>{11});
+  EXPECT_EQ(cache.Find("b", Id(2))->fd(), 12);
+}
+
+TEST_F(OpenFileCacheTest, StaysWithinItsCapacity) {
+  {
+    OpenFileCache cache(3, &RecordClose);
+    for (int fd = 0; fd < 10; ++fd) cache.Keep("f" + std::to_string(fd), fd, Id(fd));
+    EXPECT_EQ(cache.size(), 3u);
+    EXPECT_EQ(closed.size(), 7u);
+  }
+  EXPECT_EQ(closed.size(), 10u);  // the cache closes the rest as it ends
+
+  closed.clear();
+  OpenFileCache none(0, &RecordClose);
+  auto held = none.Keep("a", 5, Id(1));
+  EXPECT_EQ(held->fd(), 5);
+  EXPECT_EQ(none.size(), 0u);
+  held.reset();
+  EXPECT_EQ(closed, std::vector<int>{5});
+}
+
+}  // namespace
+}  // namespace tavrelin::fs
