@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
 #include <vector>
 
 namespace tavrelin::fs {
@@ -70,7 +71,11 @@ TEST_F(OpenFileCacheTest, ClosesOnlyWhenTheLastBorrowerLetsGo) {
 TEST_F(OpenFileCacheTest, StaysWithinItsCapacity) {
   {
     OpenFileCache cache(3, &RecordClose);
-    for (int fd = 0; fd < 10; ++fd) cache.Keep("f" + std::to_string(fd), fd, Id(fd));
+    for (int fd = 0; fd < 10; ++fd) {
+      std::string path(1, 'f');
+      path += std::to_string(fd);
+      cache.Keep(path, fd, Id(fd));
+    }
     EXPECT_EQ(cache.size(), 3u);
     EXPECT_EQ(closed.size(), 7u);
   }
