@@ -127,31 +127,48 @@ bool ValidMediaType(std::string_view v, std::string* formatted) {
 }
 
 TypeTable::TypeTable() {
-  for (const auto& [ext, type] : kBuiltin) Put(&exact_, ext, Intern(std::string(type)));
+  for (const auto& [ext, type] : kBuiltin) Put(&exact_, ext, Intern(type));
 }
 
-uint32_t TypeTable::Intern(std::string&& type) {
-  if (auto it = type_index_.find(type); it != type_index_.end()) return it->second;
+TypeTable::Text TypeTable::Store(std::string_view s) {
+  Text t{static_cast<uint32_t>(pool_.size()), static_cast<uint32_t>(s.size())};
+  pool_.append(s);
+  return t;
+}
+
+uint32_t TypeTable::Intern(std::string_view type) {
+  auto it =
+      std::lower_bound(types_by_text_.begin(), types_by_text_.end(), type,
+                       [this](uint32_t i, std::string_view key) { return View(types_[i]) < key; });
+  if (it != types_by_text_.end() && View(types_[*it]) == type) return *it;
   auto index = static_cast<uint32_t>(types_.size());
-  types_.push_back(std::move(type));
-  type_index_.emplace(types_.back(), index);
+  types_.push_back(Store(type));
+  types_by_text_.insert(it, index);
   return index;
 }
 
+std::vector<TypeTable::Entry>::iterator TypeTable::Position(std::vector<Entry>* entries,
+                                                            std::string_view ext) {
+  return std::lower_bound(
+      entries->begin(), entries->end(), ext,
+      [this](const Entry& e, std::string_view key) { return View(e.ext) < key; });
+}
+
 void TypeTable::Put(std::vector<Entry>* entries, std::string_view ext, uint32_t type) {
-  auto it = std::lower_bound(entries->begin(), entries->end(), ext,
-                             [](const Entry& e, std::string_view key) { return e.ext < key; });
-  if (it != entries->end() && it->ext == ext) {
+  auto it = Position(entries, ext);
+  if (it != entries->end() && View(it->ext) == ext) {
     it->type = type;
   } else {
-    entries->insert(it, Entry{std::string(ext), type});
+    entries->insert(it, Entry{Store(ext), type});
   }
 }
 
-const TypeTable::Entry* TypeTable::Find(const std::vector<Entry>& entries, std::string_view ext) {
-  auto it = std::lower_bound(entries.begin(), entries.end(), ext,
-                             [](const Entry& e, std::string_view key) { return e.ext < key; });
-  return it != entries.end() && it->ext == ext ? &*it : nullptr;
+const TypeTable::Entry* TypeTable::Find(const std::vector<Entry>& entries,
+                                        std::string_view ext) const {
+  auto it =
+      std::lower_bound(entries.begin(), entries.end(), ext,
+                       [this](const Entry& e, std::string_view key) { return View(e.ext) < key; });
+  return it != entries.end() && View(it->ext) == ext ? &*it : nullptr;
 }
 
 bool TypeTable::Register(std::string_view ext, std::string_view type) {
@@ -159,16 +176,15 @@ bool TypeTable::Register(std::string_view ext, std::string_view type) {
   if (ext == ".js" && (type == "text/plain" || type == "text/plain; charset=utf-8")) return false;
   std::string formatted;
   if (!ValidMediaType(type, &formatted)) return false;
-  uint32_t index = Intern(std::move(formatted));
+  uint32_t index = Intern(formatted);
   Put(&exact_, ext, index);
   // The lower-case view of an extension is the type of the last of its
   // spellings registered. When that is the lower-case spelling itself the
   // exact entry says it already.
   std::string lower = strings::Lower(ext);
   if (lower == ext) {
-    auto it = std::lower_bound(lower_extra_.begin(), lower_extra_.end(), std::string_view(lower),
-                               [](const Entry& e, std::string_view key) { return e.ext < key; });
-    if (it != lower_extra_.end() && it->ext == lower) lower_extra_.erase(it);
+    auto it = Position(&lower_extra_, lower);
+    if (it != lower_extra_.end() && View(it->ext) == lower) lower_extra_.erase(it);
   } else {
     Put(&lower_extra_, lower, index);
   }
@@ -176,13 +192,13 @@ bool TypeTable::Register(std::string_view ext, std::string_view type) {
 }
 
 std::string_view TypeTable::Lookup(std::string_view ext) const {
-  if (const Entry* e = Find(exact_, ext)) return types_[e->type];
+  if (const Entry* e = Find(exact_, ext)) return View(types_[e->type]);
   bool has_upper = std::any_of(ext.begin(), ext.end(), [](char c) { return c >= 'A' && c <= 'Z'; });
   std::string lower = has_upper ? strings::Lower(ext) : std::string();
   std::string_view key = has_upper ? std::string_view(lower) : ext;
-  if (const Entry* e = Find(lower_extra_, key)) return types_[e->type];
+  if (const Entry* e = Find(lower_extra_, key)) return View(types_[e->type]);
   if (has_upper) {
-    if (const Entry* e = Find(exact_, key)) return types_[e->type];
+    if (const Entry* e = Find(exact_, key)) return View(types_[e->type]);
   }
   return "";
 }

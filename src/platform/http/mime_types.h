@@ -5,10 +5,8 @@
 #pragma once
 
 #include <cstdint>
-#include <deque>
 #include <string>
 #include <string_view>
-#include <unordered_map>
 #include <vector>
 
 namespace tavrelin::http {
@@ -31,29 +29,36 @@ class TypeTable {
   // ignored. Returns whether the entry was taken.
   bool Register(std::string_view ext, std::string_view type);
 
-  // Lookup is TypeByExtension on this table; the text lives as long as the
-  // table.
+  // Lookup is TypeByExtension on this table; the text stays valid until
+  // the next Register.
   std::string_view Lookup(std::string_view ext) const;
 
  private:
   // The table is kept small: a system registers about two thousand
-  // extensions but far fewer distinct types. Each type is stored once
-  // (types_, with stable addresses for the index by text), the extensions
-  // as written sit in one sorted vector, and the lower-case view keeps only
-  // the keys where it differs from that one (an extension last registered
-  // in another case).
-  struct Entry {
-    std::string ext;
-    uint32_t type;
+  // extensions but far fewer distinct types. All text sits in one pool,
+  // each type once; the extensions as written are one sorted vector, and
+  // the lower-case view keeps only the keys where it differs from that one
+  // (an extension last registered in another case).
+  struct Text {
+    uint32_t off;
+    uint32_t len;
   };
-  uint32_t Intern(std::string&& type);
-  static void Put(std::vector<Entry>* entries, std::string_view ext, uint32_t type);
-  static const Entry* Find(const std::vector<Entry>& entries, std::string_view ext);
+  struct Entry {
+    Text ext;
+    uint32_t type;  // index into types_
+  };
+  std::string_view View(Text t) const { return std::string_view(pool_).substr(t.off, t.len); }
+  Text Store(std::string_view s);
+  uint32_t Intern(std::string_view type);
+  void Put(std::vector<Entry>* entries, std::string_view ext, uint32_t type);
+  const Entry* Find(const std::vector<Entry>& entries, std::string_view ext) const;
+  std::vector<Entry>::iterator Position(std::vector<Entry>* entries, std::string_view ext);
 
-  std::deque<std::string> types_;
-  std::unordered_map<std::string_view, uint32_t> type_index_;
-  std::vector<Entry> exact_;        // sorted by ext
-  std::vector<Entry> lower_extra_;  // sorted by ext; lower-case keys only
+  std::string pool_;
+  std::vector<Text> types_;
+  std::vector<uint32_t> types_by_text_;  // indices into types_, sorted by their text
+  std::vector<Entry> exact_;             // sorted by ext
+  std::vector<Entry> lower_extra_;       // sorted by ext; lower-case keys only
 };
 
 // LoadMimeTypesText registers every entry of a text in the mime.types
