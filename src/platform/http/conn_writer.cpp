@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <charconv>
 #include <cstring>
 #include <ctime>
@@ -81,12 +82,25 @@ void AppendField(std::string* out, std::string_view name, std::string_view value
   PutField(out->data() + at, name, value);
 }
 
-// NameBefore orders field names bytewise, as std::string's operator< does;
-// names mostly differ in their first bytes, which a loop reaches sooner
-// than a call.
+// NameBefore orders field names bytewise, as std::string's operator< does.
+// Names often share a first word ("Content-"): eight bytes are compared
+// at a time, as big-endian numbers.
 bool NameBefore(std::string_view a, std::string_view b) {
   size_t n = std::min(a.size(), b.size());
-  for (size_t i = 0; i < n; ++i) {
+  size_t i = 0;
+  for (; i + 8 <= n; i += 8) {
+    uint64_t x, y;
+    std::memcpy(&x, a.data() + i, 8);
+    std::memcpy(&y, b.data() + i, 8);
+    if (x != y) {
+      if constexpr (std::endian::native == std::endian::little) {
+        x = __builtin_bswap64(x);
+        y = __builtin_bswap64(y);
+      }
+      return x < y;
+    }
+  }
+  for (; i < n; ++i) {
     if (a[i] != b[i]) return static_cast<unsigned char>(a[i]) < static_cast<unsigned char>(b[i]);
   }
   return a.size() < b.size();
