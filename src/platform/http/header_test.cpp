@@ -206,7 +206,7 @@ TEST(Header, FieldsMarkNamesThatAreNotTokens) {
   EXPECT_FALSE(h.fields()[0].token);
   EXPECT_FALSE(h.fields()[1].token);
   EXPECT_TRUE(h.fields()[2].token);
-  EXPECT_EQ(h.Name(h.fields()[2]), "X" + long_name.substr(1));
+  EXPECT_EQ(h.Name(h.fields()[2]), std::string("X").append(long_name, 1));
   EXPECT_EQ(h.Get(long_name), "3");
   EXPECT_FALSE(h.Has("Bad name"));
 }
