@@ -9,6 +9,7 @@
 #include <atomic>
 #include <chrono>
 #include <memory>
+#include <optional>
 #include <vector>
 
 #include <boost/asio/bind_allocator.hpp>
@@ -23,6 +24,7 @@
 #include "platform/http/conn.h"
 #include "platform/http/conn_registry.h"
 #include "platform/http/request_target.h"
+#include "platform/http/service_port.h"
 #include "platform/http/socket_os.h"
 #include "platform/http/worker_pool.h"
 #include "platform/log/log.h"
@@ -145,13 +147,9 @@ std::pair<uint16_t, Error> Server::Impl::ResolvePort(const std::string& text) {
     }
     return {static_cast<uint16_t>(std::stoul(text)), Error()};
   }
-  boost::system::error_code ec;
-  tcp::resolver resolver(io);
-  auto results = resolver.resolve(tcp::v4(), "", text, tcp::resolver::passive, ec);
-  if (ec || results.empty()) {
-    return {0, Error("listen tcp: lookup tcp/" + text + ": unknown port")};
-  }
-  return {results.begin()->endpoint().port(), Error()};
+  std::optional<uint16_t> port = TcpServicePort(text);
+  if (!port) return {0, Error("listen tcp: lookup tcp/" + text + ": unknown port")};
+  return {*port, Error()};
 }
 
 Error Server::Impl::Listen() {

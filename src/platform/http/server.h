@@ -17,7 +17,7 @@ namespace tavrelin::http {
 class Server {
  public:
   // `addr` is ":" followed by a port text: a number, a service name known to
-  // the resolver ("http"), or empty (the system picks a port).
+  // the system's services table ("http"), or empty (the system picks a port).
   Server(std::string addr, Handler handler);
   ~Server();
   Server(const Server&) = delete;
