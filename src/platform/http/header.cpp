@@ -44,10 +44,32 @@ bool Canonicalize(std::string_view name, char* out) {
   return !name.empty();
 }
 
+// Known names: handlers pass the same few names, mostly in canonical form
+// already, request after request. Each thread remembers a few such names
+// (plain data, as a thread-local object with a destructor would corrupt the
+// heap at thread exit with mingw-w64's emulated thread-local storage); a
+// name found among them needs one comparison, not a rewrite.
+constexpr size_t kKnownSlots = 16;
+constexpr size_t kKnownMax = 32;  // the longest name remembered
+
+struct KnownName {
+  size_t size = 0;  // 0: the slot is empty
+  char bytes[kKnownMax];
+};
+
+thread_local KnownName known_names[kKnownSlots];
+
+KnownName& KnownSlot(std::string_view name) {
+  size_t h = name.size() * 31 + static_cast<unsigned char>(name.front()) * 7 +
+             static_cast<unsigned char>(name.back());
+  return known_names[h % kKnownSlots];
+}
+
 // CanonicalName is a name in canonical form, kept on the stack when short.
 class CanonicalName {
  public:
   static constexpr size_t kOnStack = 64;
+  static_assert(kKnownMax <= kOnStack);
 
   explicit CanonicalName(std::string_view name) {
     char* out = stack_;
@@ -55,8 +77,23 @@ class CanonicalName {
       heap_.resize(name.size());
       out = heap_.data();
     }
-    token_ = Canonicalize(name, out);
     view_ = std::string_view(out, name.size());
+    bool rememberable = !name.empty() && name.size() <= kKnownMax;
+    if (rememberable) {
+      KnownName& k = KnownSlot(name);
+      if (k.size == name.size() && std::memcmp(k.bytes, name.data(), name.size()) == 0) {
+        // A copy all the same: the caller's name may lie in the map itself.
+        std::memcpy(out, name.data(), name.size());
+        token_ = true;
+        return;
+      }
+    }
+    token_ = Canonicalize(name, out);
+    if (rememberable && token_ && view_ == name) {
+      KnownName& k = KnownSlot(name);
+      std::memcpy(k.bytes, name.data(), name.size());
+      k.size = name.size();
+    }
   }
   CanonicalName(const CanonicalName&) = delete;
   CanonicalName& operator=(const CanonicalName&) = delete;

@@ -173,6 +173,27 @@ TEST(Header, HundredThousandDistinctFields) {
   EXPECT_EQ(h.Count("F77"), 2u);
 }
 
+// Names met before (which the map may remember) come out as the first
+// time, whatever their letter case.
+TEST(Header, NamesMetBeforeAreCanonicalAsTheFirstTime) {
+  const std::vector<Header::Entry> want = {
+      {"Content-Type", {"Content-Type", "content-type", "CONTENT-TYPE"}},
+      {"X-Ab", {"X-Ab", "X-AB", "x-ab"}},
+      {"Bad name", {"Bad name"}},
+      {"Bad Name", {"Bad Name"}},
+  };
+  for (int round = 0; round < 3; ++round) {
+    Header h;
+    for (const char* name : {"Content-Type", "content-type", "CONTENT-TYPE", "X-Ab", "X-AB", "x-ab",
+                             "Bad name", "Bad Name"}) {
+      h.Add(name, name);
+    }
+    EXPECT_EQ(h.entries(), want) << round;
+    EXPECT_TRUE(h.Has("x-AB")) << round;
+    EXPECT_FALSE(h.Has("bad name")) << round;
+  }
+}
+
 // A value may come from the map itself, and a new value may be shorter or
 // longer than the one it replaces; the other fields keep theirs.
 TEST(Header, SetTakesValuesOfAnyLengthAndFromTheMapItself) {
