@@ -103,6 +103,7 @@ class SegmentWalk {
 // Match is how a path's segments stand to a pattern's.
 enum class Match { kNone, kEqual, kLonger };
 
+// MatchSegments compares the path's segments, decoded, with the pattern's.
 Match MatchSegments(std::string_view path, const std::vector<std::string>& pattern) {
   if (path.empty() || path.front() != '/') return Match::kNone;
   SegmentWalk walk(path);
@@ -114,6 +115,17 @@ Match MatchSegments(std::string_view path, const std::vector<std::string>& patte
 }
 
 bool IsSubtree(std::string_view pattern) { return !pattern.empty() && pattern.back() == '/'; }
+
+// MatchPlain is MatchSegments for a path without escapes and a pattern that
+// begins with "/": segment by segment is then byte by byte ("/a/b" holds
+// the segments of "/a/" and some more).
+Match MatchPlain(std::string_view path, std::string_view pattern) {
+  if (IsSubtree(pattern)) {
+    if (path.starts_with(pattern)) return Match::kLonger;
+    pattern.remove_suffix(1);
+  }
+  return path == pattern ? Match::kEqual : Match::kNone;
+}
 
 // WithQuery appends "?" and the raw query to `location` when the request
 // carried a non-empty query.
@@ -160,9 +172,12 @@ void Router::Serve(ResponseWriter& w, Request& r) const {
   const Route* subtree = nullptr;
   size_t subtree_len = 0;
   bool root_of_subtree = false;  // path + "/" is a registered subtree
+  const bool plain =
+      !path.empty() && path.front() == '/' && path.find('%') == std::string_view::npos;
   for (const Route& route : routes_) {
     const std::vector<std::string>& pat = route.segments;
-    Match m = MatchSegments(path, pat);
+    Match m = plain && route.pattern.starts_with('/') ? MatchPlain(path, route.pattern)
+                                                      : MatchSegments(path, pat);
     if (m == Match::kNone) continue;
     if (IsSubtree(route.pattern)) {
       if (m == Match::kLonger) {

@@ -196,6 +196,24 @@ TEST_F(RouterTest, LongestSubtreeWins) {
   EXPECT_EQ(w.sent_header().Get("Location"), "/static/img/?x");
 }
 
+// Patterns are matched segment by segment, with or without escapes in the
+// path (CONNECT keeps its path as sent, repeated slashes and dots included).
+TEST_F(RouterTest, OddPatternsMatchBySegments) {
+  for (const char* pattern : {"/", "/a//b/", "/100%/", "/x/./y", "/%61/"}) Register(pattern);
+  struct Case {
+    std::string target, pattern;
+  } cases[] = {
+      {"/a//b/c", "/a//b/"},   {"/a//%62/c", "/a//b/"}, {"/a/b/c", "/"},
+      {"/100%25/z", "/100%/"}, {"/100%/z", "/100%/"},   {"/x/./y", "/x/./y"},
+      {"/x/%2e/y", "/x/./y"},  {"/x/./y/", "/"},        {"/%61/q", "/"},
+      {"/%2561/q", "/%61/"},
+  };
+  for (const Case& c : cases) {
+    Route("CONNECT", c.target);
+    EXPECT_EQ(hit_, c.pattern) << c.target;
+  }
+}
+
 TEST_F(RouterTest, ExactPatternBeatsSubtreeRootRedirect) {
   Register("/static");
   Register("/static/");
