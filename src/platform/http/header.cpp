@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <array>
 #include <cstring>
+#include <functional>
 #include <limits>
 #include <stdexcept>
 #include <unordered_map>
@@ -116,38 +117,31 @@ std::string CanonicalHeaderKey(std::string_view name) {
   return out;
 }
 
-uint32_t Header::Store(std::string_view s) {
-  if (text_.size() + s.size() > std::numeric_limits<uint32_t>::max()) {
-    throw std::length_error("http: header too large");
-  }
-  auto at = static_cast<uint32_t>(text_.size());
-  text_.append(s);
-  return at;
-}
-
 void Header::Append(std::string_view canonical, bool token, std::string_view value) {
   if (fields_.empty()) {
     // A usual head, or an answer's usual fields, then fit without growing.
     if (fields_.capacity() < kFirstFields) fields_.reserve(kFirstFields);
     if (text_.capacity() < kFirstText) text_.reserve(kFirstText);
   }
+  size_t at = text_.size();
+  if (at + canonical.size() + value.size() > std::numeric_limits<uint32_t>::max()) {
+    throw std::length_error("http: header too large");
+  }
+  // A value taken from the map itself is found again once the text grows.
+  std::less<const char*> before;
+  bool inside = !value.empty() && !before(value.data(), text_.data()) &&
+                before(value.data(), text_.data() + at);
+  size_t inside_at = inside ? static_cast<size_t>(value.data() - text_.data()) : 0;
+  text_.reserve(at + canonical.size() + value.size());
+  if (inside) value = std::string_view(text_.data() + inside_at, value.size());
   Field f;
-  f.name_at = Store(canonical);
+  f.name_at = static_cast<uint32_t>(at);
   f.name_size = static_cast<uint32_t>(canonical.size());
-  f.value_at = Store(value);
+  f.value_at = static_cast<uint32_t>(at + canonical.size());
   f.value_size = static_cast<uint32_t>(value.size());
   f.token = token;
+  text_.append(canonical).append(value);
   fields_.push_back(f);
-}
-
-const Header::Field* Header::Find(std::string_view canonical) const {
-  for (const Field& f : fields_) {
-    if (f.name_size == canonical.size() &&
-        std::memcmp(text_.data() + f.name_at, canonical.data(), canonical.size()) == 0) {
-      return &f;
-    }
-  }
-  return nullptr;
 }
 
 size_t Header::Count(std::string_view canonical) const {
@@ -196,7 +190,11 @@ void Header::Set(std::string_view name, std::string_view value) {
     // The old value's bytes take the new one (memmove: `value` may lie in them).
     std::memmove(text_.data() + f.value_at, value.data(), value.size());
   } else {
-    f.value_at = Store(value);
+    if (text_.size() + value.size() > std::numeric_limits<uint32_t>::max()) {
+      throw std::length_error("http: header too large");
+    }
+    f.value_at = static_cast<uint32_t>(text_.size());
+    text_.append(value);
   }
   f.value_size = static_cast<uint32_t>(value.size());
   auto later = std::remove_if(fields_.begin() + static_cast<std::ptrdiff_t>(first) + 1,
@@ -221,15 +219,6 @@ std::vector<Header::Entry> Header::entries() const {
     out[it->second].second.emplace_back(Value(f));
   }
   return out;
-}
-
-const Header::Field* FindField(const Header& h, std::string_view canonical) {
-  return h.Find(canonical);
-}
-
-std::string_view FirstValue(const Header& h, std::string_view canonical) {
-  const Header::Field* f = h.Find(canonical);
-  return f ? h.Value(*f) : std::string_view();
 }
 
 bool HasToken(std::string_view v, std::string_view token) {

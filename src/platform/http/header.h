@@ -56,7 +56,12 @@ class Header {
 
   // Find returns the first field of the name `canonical`, already in
   // canonical form, or null when it is absent.
-  const Field* Find(std::string_view canonical) const;
+  const Field* Find(std::string_view canonical) const {
+    for (const Field& f : fields_) {
+      if (f.name_size == canonical.size() && Name(f) == canonical) return &f;
+    }
+    return nullptr;
+  }
   // Count is the number of values of the name `canonical`.
   size_t Count(std::string_view canonical) const;
 
@@ -80,8 +85,6 @@ class Header {
 
   // Append stores a field whose name is already canonical.
   void Append(std::string_view canonical, bool token, std::string_view value);
-  // Store appends `s` to text_ and returns where it begins.
-  uint32_t Store(std::string_view s);
 
   std::string text_;
   std::vector<Field> fields_;
@@ -93,10 +96,15 @@ class Header {
 
 // FindField returns the first field named `canonical`, or null when `h`
 // has none.
-const Header::Field* FindField(const Header& h, std::string_view canonical);
+inline const Header::Field* FindField(const Header& h, std::string_view canonical) {
+  return h.Find(canonical);
+}
 
 // FirstValue is the first value of the field named `canonical`, or "".
-std::string_view FirstValue(const Header& h, std::string_view canonical);
+inline std::string_view FirstValue(const Header& h, std::string_view canonical) {
+  const Header::Field* f = h.Find(canonical);
+  return f ? h.Value(*f) : std::string_view();
+}
 
 // HasToken tells whether the comma-separated header value `v` holds
 // `token`, compared without regard to letter case.

@@ -212,6 +212,16 @@ TEST(Header, SetTakesValuesOfAnyLengthAndFromTheMapItself) {
   EXPECT_EQ(h.Get("B"), "a value longer than any before it");
   ASSERT_EQ(h.entries().size(), 2u);
   EXPECT_EQ(h.entries()[0].first, "A");
+  // New names whose values come from the map, while its text grows.
+  std::string long_value(300, 'v');
+  h.Set("Long", long_value);
+  for (int i = 0; i < 8; ++i) {
+    h.Add(Numbered("Copy", i), FirstValue(h, "Long"));
+    h.Set(Numbered("Set", i), FirstValue(h, "Long").substr(1));
+  }
+  EXPECT_EQ(h.Get("Copy7"), long_value);
+  EXPECT_EQ(h.Get("Set7"), long_value.substr(1));
+  EXPECT_EQ(h.Get("Long"), long_value);
 }
 
 // Names that are not tokens are kept as given and marked, so that the
