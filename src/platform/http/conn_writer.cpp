@@ -352,19 +352,19 @@ Error ConnWriter::Send(const asio::const_buffer* bufs, size_t n, bool more) {
     }
     if (Error err = FlushPending()) return err;
   }
+  // Sent by hand rather than by asio::write: this loop over at most six
+  // buffers costs less than the general one.
   boost::system::error_code ec;
-  if (more && kSendMore != 0) {
-    std::array<asio::const_buffer, 6> left;
-    std::copy(bufs, bufs + n, left.begin());
-    size_t first = 0;
-    while (first < n && !ec) {
-      size_t sent = sock_.send(std::span<const asio::const_buffer>(left.data() + first, n - first),
-                               kSendMore, ec);
-      for (; first < n && sent >= left[first].size(); ++first) sent -= left[first].size();
-      if (first < n) left[first] += sent;
-    }
-  } else {
-    asio::write(sock_, std::span<const asio::const_buffer>(bufs, n), ec);
+  std::array<asio::const_buffer, 6> left;
+  std::copy(bufs, bufs + n, left.begin());
+  const int flags = more ? kSendMore : 0;
+  size_t first = 0;
+  while (first < n && left[first].size() == 0) ++first;
+  while (first < n && !ec) {
+    size_t sent =
+        sock_.send(std::span<const asio::const_buffer>(left.data() + first, n - first), flags, ec);
+    for (; first < n && sent >= left[first].size(); ++first) sent -= left[first].size();
+    if (first < n) left[first] += sent;
   }
   if (ec) {
     failed_ = Error(ec.message());

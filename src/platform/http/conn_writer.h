@@ -85,6 +85,7 @@ class ConnWriter : public ResponseWriter {
   // after `head` (which may be empty).
   // `more` tells that a file follows at once.
   Error SendBody(std::string_view head, std::string_view data, bool last, bool more = false);
+  // Send writes `n` (at most six) buffers whole, or fails.
   Error Send(const boost::asio::const_buffer* bufs, size_t n, bool more = false);
   // FlushPending sends the file region left over from WriteFile, waiting
   // as long as the client takes.
