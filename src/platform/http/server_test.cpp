@@ -294,6 +294,12 @@ std::vector<Case> Cases() {
              "query=x=1&y has_query=1 proto=1.1 x-a=one") +
            Plain("method=GET target=http://example.com/info? path=/info raw_path=/info query= "
                  "has_query=1 proto=1.0 x-a=")},
+      // The next request on the connection keeps nothing of the one before.
+      {"request fields start over", Get("/info/x?q", "X-A: one\r\n") + Get("/info"),
+       Plain("method=GET target=/info/x?q path=/info/x raw_path=/info/x query=q has_query=1 "
+             "proto=1.1 x-a=one") +
+           Plain("method=GET target=/info path=/info raw_path=/info query= has_query=0 proto=1.1 "
+                 "x-a=")},
   };
 }
 
