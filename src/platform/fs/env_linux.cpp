@@ -68,8 +68,9 @@ class PosixEnv : public Env {
     // cache: one examination of the path instead of open, fstat and close.
     struct stat seen;
     bool regular = ::stat(path.c_str(), &seen) == 0 && S_ISREG(seen.st_mode);
+    FileIdentity seen_id = regular ? IdentityOf(seen) : FileIdentity();
     if (regular) {
-      if (auto held = cache_.Find(path, IdentityOf(seen))) {
+      if (auto held = cache_.Find(path, seen_id)) {
         Fill(out, path, held->fd(), seen);
         out->shared_fd = std::move(held);
         return OsError();
@@ -87,8 +88,8 @@ class PosixEnv : public Env {
     }
     Fill(out, path, fd, st);
     // Kept only when the file opened is the one examined just before.
-    if (regular && S_ISREG(st.st_mode) && IdentityOf(st) == IdentityOf(seen)) {
-      out->shared_fd = cache_.Keep(path, fd, IdentityOf(st));
+    if (regular && S_ISREG(st.st_mode) && IdentityOf(st) == seen_id) {
+      out->shared_fd = cache_.Keep(path, fd, seen_id);
     }
     return OsError();
   }

@@ -147,28 +147,30 @@ uint32_t TypeTable::Intern(std::string_view type) {
   return index;
 }
 
-std::vector<TypeTable::Entry>::iterator TypeTable::Position(std::vector<Entry>* entries,
-                                                            std::string_view ext) {
-  return std::lower_bound(
-      entries->begin(), entries->end(), ext,
-      [this](const Entry& e, std::string_view key) { return View(e.ext) < key; });
+size_t TypeTable::Position(const std::vector<Entry>& entries, std::string_view ext) const {
+  auto it =
+      std::lower_bound(entries.begin(), entries.end(), ext,
+                       [this](const Entry& e, std::string_view key) { return View(e.ext) < key; });
+  return static_cast<size_t>(it - entries.begin());
+}
+
+bool TypeTable::Holds(const std::vector<Entry>& entries, size_t i, std::string_view ext) const {
+  return i < entries.size() && View(entries[i].ext) == ext;
 }
 
 void TypeTable::Put(std::vector<Entry>* entries, std::string_view ext, uint32_t type) {
-  auto it = Position(entries, ext);
-  if (it != entries->end() && View(it->ext) == ext) {
-    it->type = type;
+  size_t i = Position(*entries, ext);
+  if (Holds(*entries, i, ext)) {
+    (*entries)[i].type = type;
   } else {
-    entries->insert(it, Entry{Store(ext), type});
+    entries->insert(entries->begin() + static_cast<ptrdiff_t>(i), Entry{Store(ext), type});
   }
 }
 
 const TypeTable::Entry* TypeTable::Find(const std::vector<Entry>& entries,
                                         std::string_view ext) const {
-  auto it =
-      std::lower_bound(entries.begin(), entries.end(), ext,
-                       [this](const Entry& e, std::string_view key) { return View(e.ext) < key; });
-  return it != entries.end() && View(it->ext) == ext ? &*it : nullptr;
+  size_t i = Position(entries, ext);
+  return Holds(entries, i, ext) ? &entries[i] : nullptr;
 }
 
 bool TypeTable::Register(std::string_view ext, std::string_view type) {
@@ -183,8 +185,9 @@ bool TypeTable::Register(std::string_view ext, std::string_view type) {
   // exact entry says it already.
   std::string lower = strings::Lower(ext);
   if (lower == ext) {
-    auto it = Position(&lower_extra_, lower);
-    if (it != lower_extra_.end() && View(it->ext) == lower) lower_extra_.erase(it);
+    size_t i = Position(lower_extra_, lower);
+    if (Holds(lower_extra_, i, lower))
+      lower_extra_.erase(lower_extra_.begin() + static_cast<ptrdiff_t>(i));
   } else {
     Put(&lower_extra_, lower, index);
   }

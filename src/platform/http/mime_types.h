@@ -52,7 +52,10 @@ class TypeTable {
   uint32_t Intern(std::string_view type);
   void Put(std::vector<Entry>* entries, std::string_view ext, uint32_t type);
   const Entry* Find(const std::vector<Entry>& entries, std::string_view ext) const;
-  std::vector<Entry>::iterator Position(std::vector<Entry>* entries, std::string_view ext);
+  // Position is where `ext` stands or would stand in `entries`; Holds
+  // tells whether the entry there is `ext`.
+  size_t Position(const std::vector<Entry>& entries, std::string_view ext) const;
+  bool Holds(const std::vector<Entry>& entries, size_t i, std::string_view ext) const;
 
   std::string pool_;
   std::vector<Text> types_;

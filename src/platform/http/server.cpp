@@ -113,6 +113,8 @@ struct Server::Impl {
   void Accept();
   void Wait(Conn* c);
   void WaitWritable(Conn* c);
+  // Await runs `step` on the pool once the socket is ready for `what`.
+  void Await(Conn* c, tcp::socket::wait_type what, Conn::Next (Conn::*step)());
   void Then(Conn* c, Conn::Next next);
   void Drop(Conn* c);
   void Linger(Conn* c);
@@ -233,33 +235,23 @@ void Server::Impl::Accept() {
       }));
 }
 
-void Server::Impl::Wait(Conn* c) {
-  auto ready = [this, c](boost::system::error_code ec) {
-    if (ec) {
-      Drop(c);
-      return;
-    }
-    uint64_t token = pool.Enter();
-    Then(c, c->Serve());
-    pool.Leave(token);
-  };
-  c->socket().async_wait(tcp::socket::wait_read,
-                         asio::bind_allocator(ExactAllocator<void>(), std::move(ready)));
-}
+void Server::Impl::Wait(Conn* c) { Await(c, tcp::socket::wait_read, &Conn::Serve); }
 
-void Server::Impl::WaitWritable(Conn* c) {
-  auto ready = [this, c](boost::system::error_code ec) {
+// Sending does not block, but the requests that may follow do: Send runs
+// as a pool piece too.
+void Server::Impl::WaitWritable(Conn* c) { Await(c, tcp::socket::wait_write, &Conn::Send); }
+
+void Server::Impl::Await(Conn* c, tcp::socket::wait_type what, Conn::Next (Conn::*step)()) {
+  auto ready = [this, c, step](boost::system::error_code ec) {
     if (ec) {
       Drop(c);
       return;
     }
-    // Sending does not block, but the requests that may follow do.
     uint64_t token = pool.Enter();
-    Then(c, c->Send());
+    Then(c, (c->*step)());
     pool.Leave(token);
   };
-  c->socket().async_wait(tcp::socket::wait_write,
-                         asio::bind_allocator(ExactAllocator<void>(), std::move(ready)));
+  c->socket().async_wait(what, asio::bind_allocator(ExactAllocator<void>(), std::move(ready)));
 }
 
 void Server::Impl::Then(Conn* c, Conn::Next next) {
