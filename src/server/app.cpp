@@ -1,8 +1,10 @@
 // NewApp and setupRouter: the App's construction and its route table.
 #include "server/app.h"
 
+#include <cstdlib>
 #include <utility>
 
+#include "utils/host_names.h"
 #include "utils/middlewares.h"
 
 namespace tavrelin::server {
@@ -33,6 +35,8 @@ std::pair<std::unique_ptr<App>, Error> NewApp(std::string static_path, bool debu
 
   app->debugMode = debug_mode;
   app->staticPath = std::move(static_path);
+  const char* allowed = std::getenv("TAVRELIN_ALLOWED_HOSTS");
+  app->hostPolicy = HostPolicy(utils::OwnHostNames(), allowed != nullptr ? allowed : "");
 
   auto [key, key_err] = keys::NewKey();
   if (key_err) return {nullptr, key_err};

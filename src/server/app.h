@@ -12,6 +12,7 @@
 #include "platform/http/router.h"
 #include "platform/mutex.h"
 #include "platform/thread_annotations.h"
+#include "server/host_policy.h"
 
 namespace tavrelin::tmpl {
 class Set;
@@ -38,6 +39,9 @@ class App {
   std::shared_ptr<const tmpl::Set> cachedTemplates GUARDED_BY(templatesMu);
   bool debugMode = false;
   std::string staticPath;
+  // hostPolicy names the hosts through which key commands are taken: set
+  // once by NewApp from the PC's names and TAVRELIN_ALLOWED_HOSTS.
+  HostPolicy hostPolicy{{}, ""};
 
   // setupRouter builds the route table: "/", "/api", "/static/".
   std::shared_ptr<http::Router> setupRouter();

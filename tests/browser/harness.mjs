@@ -132,12 +132,13 @@ function findChromium() {
   throw new Error('no chromium on the PATH (set CHROMIUM)');
 }
 
-export async function launch() {
+// launch starts headless Chromium with `args` besides the harness's own.
+export async function launch(args = []) {
   const root = process.getuid && process.getuid() === 0;
   return chromium.launch({
     executablePath: findChromium(),
     headless: true,
-    args: root ? ['--no-sandbox'] : [],
+    args: root ? ['--no-sandbox', ...args] : args,
   });
 }
 

@@ -1,0 +1,159 @@
+// HostPolicy and the host and origin checks of the key command endpoint.
+#include "server/host_policy.h"
+
+#include <algorithm>
+
+#include "platform/strings/ascii.h"
+
+namespace tavrelin::server {
+namespace {
+
+bool AllDigits(std::string_view s) { return std::all_of(s.begin(), s.end(), strings::IsDigit); }
+
+bool IsHexDigit(char c) {
+  return strings::IsDigit(c) || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F');
+}
+
+// IsIpv4 tells whether `s` is four decimal numbers up to 255 joined by ".".
+bool IsIpv4(std::string_view s) {
+  for (int part = 0; part < 4; ++part) {
+    size_t end = part < 3 ? s.find('.') : s.size();
+    if (end == std::string_view::npos) return false;
+    std::string_view number = s.substr(0, end);
+    if (number.empty() || number.size() > 3 || !AllDigits(number)) return false;
+    int value = 0;
+    for (char c : number) value = value * 10 + (c - '0');
+    if (value > 255) return false;
+    s.remove_prefix(part < 3 ? end + 1 : end);
+  }
+  return s.empty();
+}
+
+// CountHexGroups counts the groups of up to four hex digits that `s` holds
+// between colons, the last of which may be an IPv4 address worth two; it
+// returns -1 when `s` is not such a list (empty counts 0).
+int CountHexGroups(std::string_view s) {
+  if (s.empty()) return 0;
+  int groups = 0;
+  while (true) {
+    size_t end = s.find(':');
+    std::string_view group = s.substr(0, end);
+    if (end == std::string_view::npos && group.find('.') != std::string_view::npos) {
+      return IsIpv4(group) ? groups + 2 : -1;
+    }
+    if (group.empty() || group.size() > 4 || !std::all_of(group.begin(), group.end(), IsHexDigit)) {
+      return -1;
+    }
+    ++groups;
+    if (end == std::string_view::npos) return groups;
+    s.remove_prefix(end + 1);
+  }
+}
+
+// IsIpv6 tells whether `s` is an IPv6 address without a zone: eight groups,
+// or fewer around one "::".
+bool IsIpv6(std::string_view s) {
+  size_t gap = s.find("::");
+  if (gap == std::string_view::npos) return CountHexGroups(s) == 8;
+  int before = CountHexGroups(s.substr(0, gap));
+  int after = CountHexGroups(s.substr(gap + 2));
+  return before >= 0 && after >= 0 && before + after <= 7;
+}
+
+// IsDnsName tells whether `name` is one or more non-empty labels of letters,
+// digits, "-" and "_" joined by "." (so a trailing dot fails).
+bool IsDnsName(std::string_view name) {
+  size_t label = 0;
+  for (char c : name) {
+    if (c == '.') {
+      if (label == 0) return false;
+      label = 0;
+    } else if (strings::IsAlpha(c) || strings::IsDigit(c) || c == '-' || c == '_') {
+      ++label;
+    } else {
+      return false;
+    }
+  }
+  return label > 0;
+}
+
+bool EndsWith(std::string_view s, std::string_view suffix) {
+  return s.size() >= suffix.size() && s.substr(s.size() - suffix.size()) == suffix;
+}
+
+// PortOrDefault is `port` without leading zeros, "80" when it is empty.
+std::string_view PortOrDefault(std::string_view port) {
+  if (port.empty()) return "80";
+  while (port.size() > 1 && port.front() == '0') port.remove_prefix(1);
+  return port;
+}
+
+}  // namespace
+
+bool SplitHostPort(std::string_view value, std::string_view* host, std::string_view* port) {
+  std::string_view rest;
+  if (!value.empty() && value.front() == '[') {
+    size_t close = value.find(']');
+    if (close == std::string_view::npos) return false;
+    *host = value.substr(1, close - 1);
+    rest = value.substr(close + 1);
+  } else {
+    size_t colon = value.find(':');
+    *host = value.substr(0, colon);
+    rest = colon == std::string_view::npos ? std::string_view() : value.substr(colon);
+  }
+  if (rest.empty()) {
+    *port = rest;
+    return true;
+  }
+  *port = rest.substr(1);
+  return rest.front() == ':' && AllDigits(*port);
+}
+
+bool IsIpLiteral(std::string_view host, bool bracketed) {
+  if (!bracketed) return IsIpv4(host);
+  size_t zone = host.find('%');
+  if (zone != std::string_view::npos && zone + 1 == host.size()) return false;
+  return IsIpv6(host.substr(0, zone));
+}
+
+HostPolicy::HostPolicy(const std::vector<std::string>& own_names, std::string_view allowed_list) {
+  for (const std::string& name : own_names) names_.push_back(strings::Lower(name));
+  while (!allowed_list.empty()) {
+    size_t comma = allowed_list.find(',');
+    std::string_view name = strings::Trim(allowed_list.substr(0, comma));
+    if (!name.empty()) names_.push_back(strings::Lower(name));
+    allowed_list.remove_prefix(comma == std::string_view::npos ? allowed_list.size() : comma + 1);
+  }
+}
+
+bool HostPolicy::Allows(std::string_view host_header) const {
+  if (host_header.empty()) return true;
+  std::string_view host, port;
+  if (!SplitHostPort(host_header, &host, &port)) return false;
+  if (host_header.front() == '[') return IsIpLiteral(host, true);
+  std::string name = strings::Lower(host);
+  if (IsIpLiteral(name, false)) return true;
+  if (!IsDnsName(name)) return false;
+  if (name.find('.') == std::string::npos) return true;
+  for (std::string_view suffix : {".localhost", ".local", ".lan", ".home.arpa", ".internal"}) {
+    if (EndsWith(name, suffix)) return true;
+  }
+  return std::find(names_.begin(), names_.end(), name) != names_.end();
+}
+
+bool SameOrigin(std::string_view origin, std::string_view host_header) {
+  constexpr std::string_view kScheme = "http://";
+  if (!strings::StartsWithFold(origin, kScheme)) return false;
+  origin.remove_prefix(kScheme.size());
+  std::string_view origin_host, origin_port, host, port;
+  if (!SplitHostPort(origin, &origin_host, &origin_port) ||
+      !SplitHostPort(host_header, &host, &port)) {
+    return false;
+  }
+  return !origin_host.empty() && !host.empty() &&
+         (origin.front() == '[') == (host_header.front() == '[') &&
+         strings::EqualFold(origin_host, host) && PortOrDefault(origin_port) == PortOrDefault(port);
+}
+
+}  // namespace tavrelin::server
