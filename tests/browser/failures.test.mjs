@@ -1,11 +1,12 @@
 // The page is honest about failure: the server's own message for a command
 // it refuses, a banner soon after a tap when the server is gone, the banner
 // cleared without a tap once the server is back (found by asking for a
-// static file, never by an empty key command), and no burst of late taps
-// from a server that hung for a while.
+// static file, never by an empty key command), no burst of late taps from
+// a server that hung for a while, and a banner that moves no control and
+// lets taps through to the keys under it.
 import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
-import { launch, Server, startServer, openPage, devices, sleep, until, UNREACHABLE } from './harness.mjs';
+import { launch, Server, startServer, openPage, showView, views, devices, sleep, until, UNREACHABLE } from './harness.mjs';
 
 let browser;
 before(async () => {
@@ -126,5 +127,84 @@ test('a tap waits briefly behind a slow command, but is dropped rather than sent
   } finally {
     await p.close();
     await server.stop();
+  }
+});
+
+// placement reads, for every view, where each of its controls and each tab
+// lies (within the view's scrolled content), and, for the view on screen
+// while the banner shows, which controls lie partly under the banner and
+// whether a tap at their centre would reach them.
+async function placement(page) {
+  const all = {};
+  for (const view of views) {
+    await showView(page, view, true);
+    all[view] = await page.evaluate(() => {
+      const shown = document.querySelector('.view:not([hidden])');
+      shown.scrollTop = 0;
+      const banner = document.getElementById('banner').getBoundingClientRect();
+      const boxes = [];
+      const under = [];
+      const controls = [...shown.querySelectorAll('button, input'), ...document.querySelectorAll('.tabs button')];
+      for (const [i, el] of controls.entries()) {
+        const r = el.getBoundingClientRect();
+        boxes.push(`control ${i} ${r.left.toFixed(1)},${r.top.toFixed(1)} ${r.width.toFixed(1)}x${r.height.toFixed(1)}`);
+        if (banner.height > 0 && r.top < banner.bottom && r.bottom > 0 && r.top < innerHeight) {
+          // A point of the control under the banner, inside the window.
+          const x = r.left + r.width / 2;
+          const y = Math.max(r.top, 0) + (Math.min(r.bottom, banner.bottom) - Math.max(r.top, 0)) / 2;
+          const hit = document.elementFromPoint(x, y);
+          under.push(`${el.dataset.key || el.id} ${hit && el.contains(hit) ? 'reached' : 'covered'}`);
+        }
+      }
+      return { boxes, under, banner: { top: banner.top, bottom: banner.bottom, height: banner.height } };
+    });
+  }
+  return all;
+}
+
+test('the banner moves no control and takes no tap, as it shows and clears, in every view', async () => {
+  for (const device of ['phone', 'small', 'landscape']) {
+    const server = await startServer();
+    const p = await openPage(browser, server, devices[device]);
+    try {
+      const clear = await placement(p.page);
+      const same = (got, what) => {
+        for (const view of views) assert.deepEqual(got[view].boxes, clear[view].boxes, `${device} ${view}: ${what}`);
+      };
+      const shown = (got, what) => {
+        for (const view of views) {
+          const b = got[view].banner;
+          assert.ok(b.height > 0 && b.top >= 0 && b.bottom <= devices[device].viewport.height, `${device} ${view}: ${what}: no banner`);
+          assert.ok(got[view].under.length > 0, `${device} ${view}: ${what}: nothing under the banner`);
+          assert.deepEqual(got[view].under.filter((u) => u.endsWith('covered')), [], `${device} ${view}: ${what}`);
+        }
+      };
+      // The server refuses a key: its message shows until a tap succeeds.
+      await showView(p.page, 'media', true);
+      await p.page.evaluate(() => (document.querySelector('[data-key="VK_MEDIA_STOP"]').dataset.key = 'VK_NOPE'));
+      await p.page.locator('[data-key="VK_NOPE"]').tap();
+      assert.ok(await until(() => bannerText(p.page), 2000), 'no banner');
+      const refused = await placement(p.page);
+      same(refused, 'refused key shown');
+      shown(refused, 'refused key');
+      await showView(p.page, 'media', true);
+      await play(p.page).tap();
+      assert.equal(await until(async () => (await bannerText(p.page)) === '', 2000), true);
+      same(await placement(p.page), 'refused key cleared');
+      // The server is gone: the longest message, until it answers again.
+      await server.stop();
+      await showView(p.page, 'media', true);
+      await play(p.page).tap();
+      assert.equal(await until(async () => (await bannerText(p.page)) === UNREACHABLE, 2500), true, 'no banner');
+      const gone = await placement(p.page);
+      same(gone, 'unreachable shown');
+      shown(gone, 'unreachable');
+      await until(() => server.start().then(() => true, () => false), 5000);
+      assert.equal(await until(async () => (await bannerText(p.page)) === '', 10000), true, 'the banner stayed');
+      same(await placement(p.page), 'unreachable cleared');
+    } finally {
+      await p.close();
+      await server.stop();
+    }
   }
 });
