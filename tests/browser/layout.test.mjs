@@ -20,8 +20,8 @@ after(async () => {
 
 // layoutProblems lists, for the view on screen and the tab bar, every
 // control that lies outside the window or outside its scrolling view once
-// scrolled to, whose text does not fit, that is too small to tap, or that
-// overlaps another.
+// scrolled to, whose text does not fit, that shows no word, that is smaller
+// than 44 x 44 px, or that overlaps another.
 function layoutProblems() {
   const problems = [];
   const view = document.querySelector('.view:not([hidden])');
@@ -42,17 +42,22 @@ function layoutProblems() {
       problems.push(`${name(el)}: its text does not fit`);
     }
     // A word cut in two to fit ("Backspac" over "e") fits, but reads badly.
+    let words = 0;
     const walker = document.createTreeWalker(el, NodeFilter.SHOW_TEXT);
     for (let t = walker.nextNode(); t; t = walker.nextNode()) {
       if (t.parentElement.getBoundingClientRect().width <= 1) continue; // seen only by screen readers
       for (const m of t.data.matchAll(/\S+/g)) {
+        words++;
         const range = document.createRange();
         range.setStart(t, m.index);
         range.setEnd(t, m.index + m[0].length);
         if (range.getClientRects().length > 1) problems.push(`${name(el)}: "${m[0]}" is broken across lines`);
       }
     }
-    if (r.width < 32 || r.height < 32) problems.push(`${name(el)} is only ${Math.round(r.width)}x${Math.round(r.height)}`);
+    // An icon alone can be read more than one way (is an X "stop" or "close"?).
+    if (el.tagName === 'BUTTON' && !words) problems.push(`${name(el)} shows no word`);
+    // The smallest target a finger hits reliably.
+    if (r.width < 44 || r.height < 44) problems.push(`${name(el)} is only ${Math.round(r.width)}x${Math.round(r.height)}`);
     // Positions within the scrolled content, which do not change as it scrolls.
     const dx = tabs.includes(el) ? 0 : view.scrollLeft;
     const dy = tabs.includes(el) ? 0 : view.scrollTop;
