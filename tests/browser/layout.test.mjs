@@ -20,8 +20,8 @@ after(async () => {
 
 // layoutProblems lists, for the view on screen and the tab bar, every
 // control that lies outside the window or outside its scrolling view once
-// scrolled to, whose text does not fit, that shows no word, that is smaller
-// than 44 x 44 px, or that overlaps another.
+// scrolled to, whose text does not fit or goes over its edge, that shows no
+// word, that is smaller than 44 x 44 px, or that overlaps another.
 function layoutProblems() {
   const problems = [];
   const view = document.querySelector('.view:not([hidden])');
@@ -41,7 +41,16 @@ function layoutProblems() {
     if (el.scrollWidth > el.clientWidth + 1 || el.scrollHeight > el.clientHeight + 1) {
       problems.push(`${name(el)}: its text does not fit`);
     }
-    // A word cut in two to fit ("Backspac" over "e") fits, but reads badly.
+    // Each word lies inside the key's edge (a long name spilling over it
+    // need not make the key scroll), and in one piece: a word cut in two to
+    // fit ("Backspac" over "e") fits, but reads badly.
+    const style = getComputedStyle(el);
+    const inner = {
+      left: r.left + parseFloat(style.borderLeftWidth),
+      right: r.right - parseFloat(style.borderRightWidth),
+      top: r.top + parseFloat(style.borderTopWidth),
+      bottom: r.bottom - parseFloat(style.borderBottomWidth),
+    };
     let words = 0;
     const walker = document.createTreeWalker(el, NodeFilter.SHOW_TEXT);
     for (let t = walker.nextNode(); t; t = walker.nextNode()) {
@@ -52,6 +61,10 @@ function layoutProblems() {
         range.setStart(t, m.index);
         range.setEnd(t, m.index + m[0].length);
         if (range.getClientRects().length > 1) problems.push(`${name(el)}: "${m[0]}" is broken across lines`);
+        const w = range.getBoundingClientRect();
+        if (w.left < inner.left - eps || w.right > inner.right + eps || w.top < inner.top - eps || w.bottom > inner.bottom + eps) {
+          problems.push(`${name(el)}: "${m[0]}" goes over its edge`);
+        }
       }
     }
     // An icon alone can be read more than one way (is an X "stop" or "close"?).
