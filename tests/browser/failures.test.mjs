@@ -6,7 +6,7 @@
 // lets taps through to the keys under it.
 import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
-import { launch, Server, startServer, openPage, showView, views, devices, sleep, until, UNREACHABLE } from './harness.mjs';
+import { launch, Server, startServer, openPage, showView, views, devices, sleep, until, UNREACHABLE, screenshotPath } from './harness.mjs';
 
 let browser;
 before(async () => {
@@ -197,6 +197,8 @@ test('the banner moves no control and takes no tap, as it shows and clears, in e
       await play(p.page).tap();
       assert.equal(await until(async () => (await bannerText(p.page)) === UNREACHABLE, 2500), true, 'no banner');
       const gone = await placement(p.page);
+      await showView(p.page, 'media', true);
+      await p.page.screenshot({ path: screenshotPath(`${device}-light-banner`) });
       same(gone, 'unreachable shown');
       shown(gone, 'unreachable');
       await until(() => server.start().then(() => true, () => false), 5000);
