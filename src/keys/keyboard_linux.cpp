@@ -4,11 +4,12 @@
 
 #include <stdlib.h>
 
-#include <mutex>
 #include <utility>
 
 #include "keys/key_codes_linux.h"
 #include "keys/keyboard_backends.h"
+#include "platform/mutex.h"
+#include "platform/thread_annotations.h"
 
 namespace tavrelin::keys {
 namespace {
@@ -21,7 +22,7 @@ class LinuxKeyboard final : public Keyboard {
   Error Send(const KeyEvent& event) override {
     std::optional<uint16_t> key = LinuxKeyFor(event);
     if (!key) return Error();  // no such key on Linux: skipped, like an unknown virtual key
-    std::lock_guard<std::mutex> lock(mu_);
+    MutexLock lock(&mu_);
     if (!sink_) {
       if (Error err = Open()) return err;
     }
@@ -36,7 +37,7 @@ class LinuxKeyboard final : public Keyboard {
 
  private:
   // Open finds the first sink that opens; it fails with the reasons of all.
-  Error Open() {
+  Error Open() REQUIRES(mu_) {
     OpenedSink opened = uinput_();
     if (opened.sink) {
       sink_ = std::move(opened.sink);
@@ -56,8 +57,9 @@ class LinuxKeyboard final : public Keyboard {
 
   const SinkOpener uinput_;
   const SinkOpener x11_;
-  std::mutex mu_;
-  std::unique_ptr<KeySink> sink_;
+  // mu_ sends one event at a time and guards the sink opened on first use.
+  Mutex mu_;
+  std::unique_ptr<KeySink> sink_ GUARDED_BY(mu_);
 };
 
 }  // namespace

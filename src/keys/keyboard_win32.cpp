@@ -3,13 +3,14 @@
 #include <windows.h>
 
 #include <atomic>
-#include <mutex>
 #include <string>
 #include <tuple>
 #include <utility>
 
 #include "keys/keyboard_backends.h"
 #include "keys/keyboard_win32.h"
+#include "platform/mutex.h"
+#include "platform/thread_annotations.h"
 
 namespace tavrelin::keys {
 namespace {
@@ -37,8 +38,9 @@ class User32Keyboard final : public Keyboard {
   // race here wait for the first one and take its result. A failure is not
   // kept; the library stays loaded for the rest of the process on success.
   std::pair<KeybdEventFn, Error> Resolve() {
-    std::lock_guard<std::mutex> lock(mu_);
-    if (KeybdEventFn send = entry_.load(std::memory_order_acquire)) return {send, Error()};
+    MutexLock lock(&mu_);
+    // A caller that waited here finds the work done.
+    if (module_ != nullptr) return {entry_.load(std::memory_order_acquire), Error()};
     HMODULE module = LoadLibraryA(library_.c_str());
     if (module == nullptr) {
       return {nullptr, Error("cannot load " + library_ + " (Windows error " +
@@ -51,6 +53,7 @@ class User32Keyboard final : public Keyboard {
       return {nullptr, Error("cannot find " + procedure_ + " in " + library_ + " (Windows error " +
                              std::to_string(code) + ")")};
     }
+    module_ = module;
     auto send = reinterpret_cast<KeybdEventFn>(reinterpret_cast<void (*)()>(proc));
     entry_.store(send, std::memory_order_release);
     return {send, Error()};
@@ -58,7 +61,11 @@ class User32Keyboard final : public Keyboard {
 
   const std::string library_;
   const std::string procedure_;
-  std::mutex mu_;
+  // mu_ makes racing first events resolve once; it guards the library
+  // handle, which is kept (never freed) once the procedure is found.
+  Mutex mu_;
+  HMODULE module_ GUARDED_BY(mu_) = nullptr;
+  // entry_ is the procedure once found: stored under mu_, read without it.
   std::atomic<KeybdEventFn> entry_{nullptr};
 };
 

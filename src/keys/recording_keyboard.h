@@ -3,20 +3,21 @@
 #pragma once
 
 #include <cstdio>
-#include <mutex>
 #include <ostream>
 #include <string>
 #include <utility>
 #include <vector>
 
 #include "keys/keyboard.h"
+#include "platform/mutex.h"
+#include "platform/thread_annotations.h"
 
 namespace tavrelin::keys {
 
 class RecordingKeyboard final : public Keyboard {
  public:
   Error Send(const KeyEvent& event) override {
-    std::lock_guard<std::mutex> lock(mu_);
+    MutexLock lock(&mu_);
     if (failures_ > 0) {
       --failures_;
       return Error(failureText_);
@@ -27,21 +28,22 @@ class RecordingKeyboard final : public Keyboard {
 
   // FailNext makes the next `count` sends fail with `text`, recording nothing.
   void FailNext(int count, std::string text) {
-    std::lock_guard<std::mutex> lock(mu_);
+    MutexLock lock(&mu_);
     failures_ = count;
     failureText_ = std::move(text);
   }
 
   std::vector<KeyEvent> events() const {
-    std::lock_guard<std::mutex> lock(mu_);
+    MutexLock lock(&mu_);
     return events_;
   }
 
  private:
-  mutable std::mutex mu_;
-  std::vector<KeyEvent> events_;
-  int failures_ = 0;
-  std::string failureText_;
+  // mu_ lets the events of several threads be recorded and read at once.
+  mutable Mutex mu_;
+  std::vector<KeyEvent> events_ GUARDED_BY(mu_);
+  int failures_ GUARDED_BY(mu_) = 0;
+  std::string failureText_ GUARDED_BY(mu_);
 };
 
 // PrintTo shows an event in test failures as (bVk, bScan, dwFlags, extra).

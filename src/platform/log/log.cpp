@@ -5,14 +5,19 @@
 #include <cstdarg>
 #include <cstdlib>
 #include <ctime>
-#include <mutex>
 #include <string>
+
+#include "platform/mutex.h"
+#include "platform/thread_annotations.h"
 
 namespace tavrelin::log {
 namespace {
 
-std::atomic<std::FILE*> output{nullptr};
-std::mutex output_mu;
+// output_mu guards the output stream, so that each line is written whole;
+// enabled mirrors whether there is one, for the checks that take no lock.
+Mutex output_mu;
+std::FILE* output GUARDED_BY(output_mu) = nullptr;
+std::atomic<bool> enabled{false};
 
 // FormatPrefix writes "YYYY/MM/DD HH:MM:SS " for the local time into buf.
 void FormatPrefix(char (&buf)[32]) {
@@ -26,31 +31,37 @@ void FormatPrefix(char (&buf)[32]) {
   std::strftime(buf, sizeof buf, "%Y/%m/%d %H:%M:%S ", &local);
 }
 
-void WriteLine(std::FILE* out, std::string_view message) {
+// WriteLine writes one line to the output, or to `fallback` when there is
+// none (null: the line is dropped).
+void WriteLine(std::string_view message, std::FILE* fallback) {
   char prefix[32];
   FormatPrefix(prefix);
   std::string line(prefix);
   line.append(message);
   if (line.empty() || line.back() != '\n') line.push_back('\n');
-  std::lock_guard<std::mutex> lock(output_mu);
+  MutexLock lock(&output_mu);
+  std::FILE* out = output != nullptr ? output : fallback;
+  if (out == nullptr) return;
   std::fwrite(line.data(), 1, line.size(), out);
   std::fflush(out);
 }
 
 }  // namespace
 
-void SetOutput(std::FILE* out) { output.store(out); }
+void SetOutput(std::FILE* out) {
+  MutexLock lock(&output_mu);
+  output = out;
+  enabled.store(out != nullptr);
+}
 
-bool Enabled() { return output.load() != nullptr; }
+bool Enabled() { return enabled.load(); }
 
 void Print(std::string_view message) {
-  std::FILE* out = output.load();
-  if (out != nullptr) WriteLine(out, message);
+  if (Enabled()) WriteLine(message, nullptr);
 }
 
 void Printf(const char* format, ...) {
-  std::FILE* out = output.load();
-  if (out == nullptr) return;
+  if (!Enabled()) return;
   va_list args;
   va_start(args, format);
   va_list copy;
@@ -60,12 +71,11 @@ void Printf(const char* format, ...) {
   std::string message(n > 0 ? static_cast<size_t>(n) : 0, '\0');
   if (n > 0) std::vsnprintf(message.data(), message.size() + 1, format, args);
   va_end(args);
-  WriteLine(out, message);
+  WriteLine(message, nullptr);
 }
 
 void Fatal(std::string_view message) {
-  std::FILE* out = output.load();
-  WriteLine(out != nullptr ? out : stderr, message);
+  WriteLine(message, stderr);
   std::exit(1);
 }
 
