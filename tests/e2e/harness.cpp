@@ -329,13 +329,17 @@ std::unique_ptr<TempDir> StaticDir(std::string_view page) {
   return dir;
 }
 
-Served Serve(std::vector<std::string> extra_args, std::unique_ptr<TempDir> dir) {
+int NextPort() {
   // Every test gets a port of its own, so that no answer can come from a
   // program an earlier test left behind.
   static std::atomic<int> next_port{18080};
+  return next_port++;
+}
+
+Served Serve(std::vector<std::string> extra_args, std::unique_ptr<TempDir> dir) {
   Served s;
   s.dir = dir ? std::move(dir) : StaticDir();
-  s.port = next_port++;
+  s.port = NextPort();
   std::vector<std::string> args{"-debug", "-port", std::to_string(s.port), "-static-path",
                                 s.dir->path()};
   args.insert(args.end(), extra_args.begin(), extra_args.end());

@@ -41,6 +41,9 @@ class Program {
   // for a signal).
   int Wait(std::chrono::milliseconds timeout = 10s);
   void Kill();
+  // pid is the process's id (that of the program itself when a shell
+  // started it with exec).
+  pid_t pid() const { return pid_; }
 
  private:
   Program() = default;
@@ -124,6 +127,9 @@ class TempDir {
 
 // StaticDir makes a static directory whose template/index.html holds `page`.
 std::unique_ptr<TempDir> StaticDir(std::string_view page = "<!DOCTYPE html><p>remote</p>\n");
+
+// NextPort is a port that no other test of this run uses.
+int NextPort();
 
 // Served is a program started in debug mode on a port with a static
 // directory, ready for requests.

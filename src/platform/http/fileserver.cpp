@@ -25,11 +25,14 @@ fs::OsError OpenIn(fs::Env& env, std::string_view dir, std::string_view element,
   if (err.kind != fs::OsErrorKind::kOther) return err;
   // Some systems report a path through a regular file ("a.txt/b") as
   // something other than a missing file; clients should see 404 for it.
+  // Only the elements before the last are looked at: a file that exists
+  // but cannot be opened (no descriptor left, say) stays a failure of its
+  // own, not a missing file.
   std::string prefix;
   size_t i = 0;
-  while (i <= path.size()) {
+  while (true) {
     size_t j = path.find(fs::kSeparator, i);
-    if (j == std::string::npos) j = path.size();
+    if (j == std::string::npos) return err;
     if (i > 0) prefix.push_back(fs::kSeparator);
     prefix.append(path, i, j - i);
     if (j > i) {
@@ -39,7 +42,6 @@ fs::OsError OpenIn(fs::Env& env, std::string_view dir, std::string_view element,
     }
     i = j + 1;
   }
-  return err;
 }
 
 void ServeOpenError(ResponseWriter& w, const fs::OsError& err) {

@@ -3,6 +3,8 @@
 // bytes) and whole-file, single-range or multipart/byteranges bodies, all
 // sent with WriteFile.
 #include <random>
+#include <string>
+#include <utility>
 #include <vector>
 
 #include "platform/http/fileserver_internal.h"
@@ -38,6 +40,100 @@ std::string RandomBoundary() {
   return out;
 }
 
+// ChooseContentType sets "Content-Type" unless the caller did: the type
+// table's entry for the extension, else what the first bytes sniff as, the
+// file being rewound after. `*ctype` is the type: the table's text (which
+// lives on) or a copy in `*storage`. False when it has answered the request
+// with an error instead.
+bool ChooseContentType(ResponseWriter& w, fs::Env& env, std::string_view name, fs::Entry& file,
+                       std::string* storage, std::string_view* ctype) {
+  if (FindField(w.header(), "Content-Type") != nullptr) {
+    *storage = std::string(FirstValue(w.header(), "Content-Type"));
+    *ctype = *storage;
+    return true;
+  }
+  *ctype = TypeByExtension(Extension(name));
+  if (ctype->empty()) {
+    char buf[kSniffLen];
+    size_t n = 0;
+    // A file whose first bytes cannot be read is answered like one that
+    // cannot be examined: nothing of it has gone out yet.
+    if (env.Read(file, buf, sizeof buf, &n)) {
+      ServeError(w, "500 Internal Server Error", 500);
+      return false;
+    }
+    *storage = DetectContentType(std::string_view(buf, n));
+    *ctype = *storage;
+    // The file is sent from its first byte, so it must go back there after
+    // sniffing. A regular file always can; a named pipe in the directory
+    // cannot, and is refused rather than sent without the bytes sniffed.
+    if (!env.SeekStart(file)) {
+      ServeError(w, "seeker can't seek", 500);
+      return false;
+    }
+  }
+  w.header().Set("Content-Type", *ctype);
+  return true;
+}
+
+// Body is what goes after the head: the whole file, one range, or the parts
+// of a multipart/byteranges answer, with its length and status.
+struct Body {
+  int status = 200;
+  int64_t size = 0;
+  std::vector<HttpRange> ranges;  // none: the whole file
+  std::vector<std::string> part_heads;
+  std::string boundary;
+};
+
+// PlanBody fills `body` for the ranges to send of a file of `size` bytes and
+// sets the headers that they call for.
+void PlanBody(ResponseWriter& w, std::vector<HttpRange> ranges, int64_t size,
+              std::string_view ctype, Body* body) {
+  body->size = size;
+  body->ranges = std::move(ranges);
+  if (body->ranges.size() == 1) {
+    body->status = 206;
+    body->size = body->ranges[0].length;
+    w.header().Set("Content-Range", body->ranges[0].ContentRange(size));
+  } else if (body->ranges.size() > 1) {
+    body->status = 206;
+    body->boundary = RandomBoundary();
+    body->size = 0;
+    for (size_t i = 0; i < body->ranges.size(); ++i) {
+      std::string head = i == 0 ? "--" : "\r\n--";
+      head += body->boundary + "\r\nContent-Range: " + body->ranges[i].ContentRange(size) +
+              "\r\nContent-Type: ";
+      head.append(ctype);
+      head += "\r\n\r\n";
+      body->size += static_cast<int64_t>(head.size()) + body->ranges[i].length;
+      body->part_heads.push_back(std::move(head));
+    }
+    body->size += static_cast<int64_t>(body->boundary.size()) + 8;  // "\r\n--" boundary "--\r\n"
+    w.header().Set("Content-Type", "multipart/byteranges; boundary=" + body->boundary);
+  }
+}
+
+// SendBody writes the planned body. A failure while sending (the peer left,
+// the file shrank) ends the answer early; the status already went out, so
+// there is nothing more to say, and the writer closes the connection
+// itself. Such errors are dropped here.
+void SendBody(ResponseWriter& w, const fs::Entry& file, const Body& body) {
+  if (body.part_heads.empty()) {
+    uint64_t offset = body.ranges.empty() ? 0 : static_cast<uint64_t>(body.ranges[0].start);
+    if (body.size > 0) (void)w.WriteFile(file.fd, offset, static_cast<uint64_t>(body.size));
+    return;
+  }
+  for (size_t i = 0; i < body.ranges.size(); ++i) {
+    if (w.Write(body.part_heads[i])) return;
+    if (w.WriteFile(file.fd, static_cast<uint64_t>(body.ranges[i].start),
+                    static_cast<uint64_t>(body.ranges[i].length))) {
+      return;
+    }
+  }
+  (void)w.Write("\r\n--" + body.boundary + "--\r\n");  // the last write: see above
+}
+
 }  // namespace
 
 void ServeContent(ResponseWriter& w, const Request& r, fs::Env& env, std::string_view name,
@@ -46,32 +142,9 @@ void ServeContent(ResponseWriter& w, const Request& r, fs::Env& env, std::string
   std::string range_header;
   if (CheckPreconditions(w, r, file, &range_header)) return;
 
-  int status = 200;
-  // ctype is the table's text (which lives on) or, when set by the caller
-  // or sniffed, a copy held in ctype_text.
   std::string ctype_text;
   std::string_view ctype;
-  if (FindField(w.header(), "Content-Type") != nullptr) {
-    ctype_text = std::string(FirstValue(w.header(), "Content-Type"));
-    ctype = ctype_text;
-  } else {
-    ctype = TypeByExtension(Extension(name));
-    if (ctype.empty()) {
-      char buf[kSniffLen];
-      // A file that cannot be read sniffs as what was read of it (perhaps
-      // nothing); sending it then fails alike and ends the answer early.
-      size_t n = 0;
-      fs::OsError readErr = env.Read(file, buf, sizeof buf, &n);
-      (void)readErr;
-      ctype_text = DetectContentType(std::string_view(buf, n));
-      ctype = ctype_text;
-      if (!env.SeekStart(file)) {
-        ServeError(w, "seeker can't seek", 500);
-        return;
-      }
-    }
-    w.header().Set("Content-Type", ctype);
-  }
+  if (!ChooseContentType(w, env, name, file, &ctype_text, &ctype)) return;
 
   const int64_t size = file.size;
   RangeSet rs = ParseRange(range_header, size);
@@ -86,53 +159,15 @@ void ServeContent(ResponseWriter& w, const Request& r, fs::Env& env, std::string
   // a mistake or an attempt to make the answer large.
   if (SumRangeLengths(rs.ranges) > size) rs.ranges.clear();
 
-  int64_t send_size = size;
-  std::vector<std::string> part_heads;
-  std::string boundary;
-  if (rs.ranges.size() == 1) {
-    status = 206;
-    send_size = rs.ranges[0].length;
-    w.header().Set("Content-Range", rs.ranges[0].ContentRange(size));
-  } else if (rs.ranges.size() > 1) {
-    status = 206;
-    boundary = RandomBoundary();
-    send_size = 0;
-    for (size_t i = 0; i < rs.ranges.size(); ++i) {
-      std::string head = i == 0 ? "--" : "\r\n--";
-      head +=
-          boundary + "\r\nContent-Range: " + rs.ranges[i].ContentRange(size) + "\r\nContent-Type: ";
-      head.append(ctype);
-      head += "\r\n\r\n";
-      send_size += static_cast<int64_t>(head.size()) + rs.ranges[i].length;
-      part_heads.push_back(std::move(head));
-    }
-    send_size += static_cast<int64_t>(boundary.size()) + 8;  // "\r\n--" boundary "--\r\n"
-    w.header().Set("Content-Type", "multipart/byteranges; boundary=" + boundary);
-  }
-
+  Body body;
+  PlanBody(w, std::move(rs.ranges), size, ctype, &body);
   w.header().Set("Accept-Ranges", "bytes");
-  if (send_size != size || FirstValue(w.header(), "Content-Encoding").empty()) {
-    w.header().Set("Content-Length", std::to_string(send_size));
+  if (body.size != size || FirstValue(w.header(), "Content-Encoding").empty()) {
+    w.header().Set("Content-Length", std::to_string(body.size));
   }
-  w.WriteHeader(status);
+  w.WriteHeader(body.status);
   if (r.method == "HEAD") return;
-
-  // A failure while sending (the peer left, the file shrank) ends the answer
-  // early; the status already went out, so there is nothing more to say, and
-  // the writer closes the connection itself. Such errors are dropped here.
-  if (part_heads.empty()) {
-    uint64_t offset = rs.ranges.empty() ? 0 : static_cast<uint64_t>(rs.ranges[0].start);
-    if (send_size > 0) (void)w.WriteFile(file.fd, offset, static_cast<uint64_t>(send_size));
-    return;
-  }
-  for (size_t i = 0; i < rs.ranges.size(); ++i) {
-    if (w.Write(part_heads[i])) return;
-    if (w.WriteFile(file.fd, static_cast<uint64_t>(rs.ranges[i].start),
-                    static_cast<uint64_t>(rs.ranges[i].length))) {
-      return;
-    }
-  }
-  (void)w.Write("\r\n--" + boundary + "--\r\n");  // the last write: see above
+  SendBody(w, file, body);
 }
 
 }  // namespace tavrelin::http::fileserver

@@ -298,6 +298,20 @@ class FailingEnv : public fs::EnvWrapper {
   FailingEnv() : EnvWrapper(fs::Env::Default()) {}
   bool fail_read_dir = false;
   bool fail_seek = false;
+  bool fail_read = false;
+  bool fail_open = false;  // as when the process has no descriptor left
+
+  fs::OsError Open(const std::string& path, fs::Entry* out) override {
+    if (fail_open) return {fs::OsErrorKind::kOther, "open " + path + ": Too many open files"};
+    return EnvWrapper::Open(path, out);
+  }
+  fs::OsError Read(const fs::Entry& file, char* buf, size_t cap, size_t* n) override {
+    if (fail_read) {
+      *n = 0;
+      return {fs::OsErrorKind::kOther, "read " + file.path + ": Input/output error"};
+    }
+    return EnvWrapper::Read(file, buf, cap, n);
+  }
 
   fs::OsError ReadDir(const fs::Entry& dir, std::vector<fs::DirEntry>* out) override {
     if (fail_read_dir) return {fs::OsErrorKind::kOther, "readdirent: input/output error"};
@@ -315,6 +329,33 @@ TEST_F(FileServerTest, UnreadableDirectory) {
   EXPECT_EQ(w.status(), 500);
   EXPECT_EQ(w.body(), "Error reading directory\n");
   EXPECT_TRUE(w.sent_header().Has("Last-Modified"));
+}
+
+// A file that is there but cannot be opened is a failure of the server (500),
+// never a missing file (404), whatever the path looks like.
+TEST_F(FileServerTest, ExistingFileThatCannotBeOpened) {
+  FailingEnv env;
+  env.fail_open = true;
+  for (const char* path : {"/static/site.css", "/static/page", "/static/sub/x.txt"}) {
+    ResponseRecorder w = Serve({"GET", path}, &env);
+    EXPECT_EQ(w.status(), 500) << path;
+    EXPECT_EQ(w.body(), "500 Internal Server Error\n") << path;
+  }
+  // Through a regular file it is still nothing by that name.
+  ResponseRecorder through = Serve({"GET", "/static/a.txt/x"}, &env);
+  EXPECT_EQ(through.status(), 404);
+}
+
+// Sniffing reads the first bytes; when they cannot be read nothing has been
+// sent yet, so the answer is a 500 rather than a 200 cut short.
+TEST_F(FileServerTest, FileWhoseFirstBytesCannotBeRead) {
+  FailingEnv env;
+  env.fail_read = true;
+  ResponseRecorder sniffed = Serve({"GET", "/static/page"}, &env);
+  EXPECT_EQ(sniffed.status(), 500);
+  EXPECT_EQ(sniffed.body(), "500 Internal Server Error\n");
+  EXPECT_FALSE(sniffed.sent_header().Has("Last-Modified"));
+  EXPECT_EQ(sniffed.refused_writes(), 0);
 }
 
 TEST_F(FileServerTest, FileThatCannotBeRewoundAfterSniffing) {
