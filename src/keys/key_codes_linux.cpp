@@ -128,25 +128,12 @@ constexpr CodePair kScanCodes[] = {
     {0x7D, KEY_YEN},
 };
 
-// kExtendedScanCodes: set-1 make codes after the E0 prefix: the keys a
-// 101-key keyboard added, and the media and launch keys.
-constexpr CodePair kExtendedScanCodes[] = {
-    {0x10, KEY_PREVIOUSSONG}, {0x19, KEY_NEXTSONG},  {0x1C, KEY_KPENTER},   {0x1D, KEY_RIGHTCTRL},
-    {0x20, KEY_MUTE},         {0x21, KEY_CALC},      {0x22, KEY_PLAYPAUSE}, {0x24, KEY_STOPCD},
-    {0x2E, KEY_VOLUMEDOWN},   {0x30, KEY_VOLUMEUP},  {0x32, KEY_HOMEPAGE},  {0x35, KEY_KPSLASH},
-    {0x37, KEY_SYSRQ},        {0x38, KEY_RIGHTALT},  {0x46, KEY_PAUSE},  // Ctrl+Break
-    {0x47, KEY_HOME},         {0x48, KEY_UP},        {0x49, KEY_PAGEUP},    {0x4B, KEY_LEFT},
-    {0x4D, KEY_RIGHT},        {0x4F, KEY_END},       {0x50, KEY_DOWN},      {0x51, KEY_PAGEDOWN},
-    {0x52, KEY_INSERT},       {0x53, KEY_DELETE},    {0x5B, KEY_LEFTMETA},  {0x5C, KEY_RIGHTMETA},
-    {0x5D, KEY_COMPOSE},      {0x5E, KEY_POWER},     {0x5F, KEY_SLEEP},     {0x63, KEY_WAKEUP},
-    {0x65, KEY_SEARCH},       {0x66, KEY_BOOKMARKS}, {0x67, KEY_REFRESH},   {0x68, KEY_STOP},
-    {0x69, KEY_FORWARD},      {0x6A, KEY_BACK},      {0x6B, KEY_COMPUTER},  {0x6C, KEY_MAIL},
-    {0x6D, KEY_MEDIA},
-};
-
 // kVirtualKeys: Windows virtual-key codes. The OEM keys are those of a US
-// layout. The launch keys are what Linux calls the PC keys that Windows gives
-// these virtual keys (E0 6B My Computer, E0 21 Calculator, E0 6D Media).
+// layout. The virtual keys of the key table missing here have no Linux key
+// and are skipped (README, Linux, names them): the mouse buttons, the
+// input-method modes and requests, VK_EXECUTE, VK_OEM_8, VK_PACKET,
+// VK_NONAME and the terminal keys. The launch keys are what Linux calls the PC keys that Windows
+// gives these virtual keys (E0 6B My Computer, E0 21 Calculator, E0 6D Media).
 constexpr CodePair kVirtualKeys[] = {
     {0x03, KEY_CANCEL},     // VK_CANCEL (Ctrl+Break)
     {0x08, KEY_BACKSPACE},  // VK_BACK
@@ -301,34 +288,6 @@ constexpr CodePair kVirtualKeys[] = {
     {0xFE, KEY_CLEAR},         // VK_OEM_CLEAR
 };
 
-struct NoKey {
-  uint8_t vk;
-  std::string_view reason;
-};
-
-// kVirtualKeysWithoutKey: virtual keys that a Linux keyboard cannot send.
-constexpr NoKey kVirtualKeysWithoutKey[] = {
-    {0x01, "a mouse button (VK_LBUTTON); as a key event it clicks nothing on Windows either"},
-    {0x02, "a mouse button (VK_RBUTTON); as a key event it clicks nothing on Windows either"},
-    {0x04, "a mouse button (VK_MBUTTON); as a key event it clicks nothing on Windows either"},
-    {0x05, "a mouse button (VK_XBUTTON1); as a key event it clicks nothing on Windows either"},
-    {0x06, "a mouse button (VK_XBUTTON2); as a key event it clicks nothing on Windows either"},
-    {0x17, "an input-method mode of Windows (VK_JUNJA) with no key of its own"},
-    {0x18, "an input-method mode of Windows (VK_FINAL) with no key of its own"},
-    {0x1E, "an input-method request of Windows (VK_ACCEPT) with no key of its own"},
-    {0x1F, "an input-method request of Windows (VK_MODECHANGE) with no key of its own"},
-    {0x2B, "no Linux key code for Execute (VK_EXECUTE)"},
-    {0xDF, "VK_OEM_8 is no key of a US layout"},
-    {0xE5, "VK_PROCESSKEY is the input method's own marker, no key"},
-    {0xE7, "VK_PACKET carries a character for SendInput, no key"},
-    {0xF6, "a key of IBM 3270 terminals (VK_ATTN) with no Linux key code"},
-    {0xF7, "a key of IBM 3270 terminals (VK_CRSEL) with no Linux key code"},
-    {0xF8, "a key of IBM 3270 terminals (VK_EXSEL) with no Linux key code"},
-    {0xF9, "a key of IBM 3270 terminals (VK_EREOF) with no Linux key code"},
-    {0xFC, "VK_NONAME is reserved, no key"},
-    {0xFD, "a key of IBM 3270 terminals (VK_PA1) with no Linux key code"},
-};
-
 std::optional<uint16_t> Find(std::span<const CodePair> table, uint8_t from) {
   auto it = std::find_if(table.begin(), table.end(),
                          [from](const CodePair& p) { return p.from == from; });
@@ -336,11 +295,10 @@ std::optional<uint16_t> Find(std::span<const CodePair> table, uint8_t from) {
   return it->key;
 }
 
-// AllKeys collects the distinct KEY_* codes of the three tables, ascending.
+// AllKeys collects the distinct KEY_* codes of the two tables, ascending.
 constexpr auto AllKeys() {
   std::array<bool, KEY_MAX + 1> used{};
   for (const CodePair& p : kScanCodes) used[p.key] = true;
-  for (const CodePair& p : kExtendedScanCodes) used[p.key] = true;
   for (const CodePair& p : kVirtualKeys) used[p.key] = true;
   size_t count = 0;
   for (bool u : used) count += u;
@@ -365,24 +323,13 @@ std::optional<uint16_t> LinuxKeyFor(const KeyEvent& event) {
   if (!(event.flags & kScanCodeFlag)) return Find(kVirtualKeys, event.vk);
   // The low seven bits are the make code; the eighth is set-1's break bit,
   // which says no more than the key-up flag (and is set on downs as well).
-  uint8_t make = event.scan & 0x7F;
-  if (event.flags & kExtendedKeyFlag) return Find(kExtendedScanCodes, make);
-  return Find(kScanCodes, make);
+  // The program never sets the extended-key flag (an E0 prefix), so every
+  // scan code is one of the plain set.
+  return Find(kScanCodes, event.scan & 0x7F);
 }
 
 bool IsKeyUp(const KeyEvent& event) { return event.flags & kKeyUpFlag; }
 
 std::span<const uint16_t> LinuxKeysUsed() { return kAllKeys; }
-
-std::string_view NoLinuxKeyReason(const KeyEvent& event) {
-  if (event.flags & kScanCodeFlag) {
-    bool reserved = (event.scan & 0x7F) == 0 && !(event.flags & kExtendedKeyFlag);
-    return reserved ? "scan code 0 is reserved, no key" : "";
-  }
-  for (const NoKey& n : kVirtualKeysWithoutKey) {
-    if (n.vk == event.vk) return n.reason;
-  }
-  return {};
-}
 
 }  // namespace tavrelin::keys

@@ -1,13 +1,12 @@
 // Linux key codes: which kernel key (KEY_* of <linux/input-event-codes.h>)
 // a keyboard event stands for. Scan-code events go by their PC set-1 scan
-// code (the extended flag meaning the E0 prefix); virtual-key events by the
-// Windows virtual-key code, with the OEM keys as on a US layout.
+// code; virtual-key events by the Windows virtual-key code, with the OEM
+// keys as on a US layout.
 #pragma once
 
 #include <cstdint>
 #include <optional>
 #include <span>
-#include <string_view>
 
 #include "keys/keyboard.h"
 
@@ -24,9 +23,5 @@ bool IsKeyUp(const KeyEvent& event);
 // LinuxKeysUsed lists every KEY_* code that LinuxKeyFor can return, each
 // once: the keys a virtual keyboard must declare.
 std::span<const uint16_t> LinuxKeysUsed();
-
-// NoLinuxKeyReason says why the key of `event` has no Linux equivalent; it is
-// empty when the key has one, or when it is no key this program knows of.
-std::string_view NoLinuxKeyReason(const KeyEvent& event);
 
 }  // namespace tavrelin::keys

@@ -17,9 +17,8 @@ struct KeyEvent {
 };
 
 // The bits of KeyEvent::flags that this program sets or reads.
-inline constexpr uint32_t kExtendedKeyFlag = 0x1;  // KEYEVENTF_EXTENDEDKEY: E0-prefixed scan code
-inline constexpr uint32_t kKeyUpFlag = 0x2;        // KEYEVENTF_KEYUP
-inline constexpr uint32_t kScanCodeFlag = 0x8;     // KEYEVENTF_SCANCODE
+inline constexpr uint32_t kKeyUpFlag = 0x2;     // KEYEVENTF_KEYUP
+inline constexpr uint32_t kScanCodeFlag = 0x8;  // KEYEVENTF_SCANCODE
 
 class Keyboard {
  public:

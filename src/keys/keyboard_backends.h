@@ -9,8 +9,10 @@
 namespace tavrelin::keys {
 
 // SystemKeyboard is the operating system's own key injection: on Windows,
-// user32 keybd_event (loaded on first use); elsewhere it fails every event
-// with a clear error until a real one exists.
+// user32 keybd_event (loaded on first use); on Linux, the kernel key of each
+// event pressed on a uinput virtual keyboard or, where that cannot be made,
+// through the X server's XTEST extension (keyboard_linux.h). An event fails
+// only when neither can be reached, and the next one tries again.
 Keyboard& SystemKeyboard();
 
 // TraceKeyboard writes each event to standard error as one line (see

@@ -7,10 +7,13 @@
 #include <vector>
 
 #include "platform/http/handler.h"
+#include "platform/http/header_test_util.h"
 #include "platform/http/recorder.h"
 
 namespace tavrelin::http {
 namespace {
+
+using testing::ValuesOf;
 
 TEST(StatusText, KnownAndUnknownCodes) {
   struct Case {
@@ -55,7 +58,7 @@ TEST(ErrorResponse, ReplacesBodyHeadersAndAppendsNewline) {
   EXPECT_EQ(w.body(), "Content Type is not application/json\n");
   const Header& h = w.sent_header();
   EXPECT_FALSE(h.Has("Content-Length"));
-  EXPECT_EQ(h.Values("Content-Type"), std::vector<std::string>{"text/plain; charset=utf-8"});
+  EXPECT_EQ(ValuesOf(h, "Content-Type"), std::vector<std::string>{"text/plain; charset=utf-8"});
   EXPECT_EQ(h.Get("X-Content-Type-Options"), "nosniff");
   // Headers that are not its own are left alone.
   EXPECT_EQ(h.Get("Content-Security-Policy"), "default-src 'self'");
@@ -73,7 +76,7 @@ TEST(Redirect, SetsLocationAndNoBody) {
   w.header().Set("Location", "/old");
   Redirect(w, "/static/?v=2", 301);
   EXPECT_EQ(w.status(), 301);
-  EXPECT_EQ(w.sent_header().Values("Location"), std::vector<std::string>{"/static/?v=2"});
+  EXPECT_EQ(ValuesOf(w.sent_header(), "Location"), std::vector<std::string>{"/static/?v=2"});
   EXPECT_EQ(w.body(), "");
 }
 

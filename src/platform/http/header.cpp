@@ -7,7 +7,6 @@
 #include <functional>
 #include <limits>
 #include <stdexcept>
-#include <unordered_map>
 
 #include "platform/strings/ascii.h"
 
@@ -163,15 +162,6 @@ bool Header::Has(std::string_view name) const {
   return Find(key.view()) != nullptr;
 }
 
-std::vector<std::string> Header::Values(std::string_view name) const {
-  CanonicalName key(name);
-  std::vector<std::string> out;
-  for (const Field& f : fields_) {
-    if (Name(f) == key.view()) out.emplace_back(Value(f));
-  }
-  return out;
-}
-
 void Header::Add(std::string_view name, std::string_view value) {
   CanonicalName key(name);
   Append(key.view(), key.token(), value);
@@ -208,17 +198,6 @@ void Header::Del(std::string_view name) {
                              [&](const Field& f) { return Name(f) == key.view(); });
   fields_.erase(gone, fields_.end());
   if (fields_.empty()) text_.clear();
-}
-
-std::vector<Header::Entry> Header::entries() const {
-  std::vector<Entry> out;
-  std::unordered_map<std::string_view, size_t> place;
-  for (const Field& f : fields_) {
-    auto [it, added] = place.emplace(Name(f), out.size());
-    if (added) out.emplace_back(std::string(Name(f)), std::vector<std::string>());
-    out[it->second].second.emplace_back(Value(f));
-  }
-  return out;
 }
 
 bool HasToken(std::string_view v, std::string_view token) {

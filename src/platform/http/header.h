@@ -24,9 +24,6 @@ std::string CanonicalHeaderKey(std::string_view name);
 
 class Header {
  public:
-  // Entry is a name with all its values.
-  using Entry = std::pair<std::string, std::vector<std::string>>;
-
   // Field is one value of a name; read it with Name and Value.
   struct Field {
     uint32_t name_at = 0;
@@ -40,8 +37,6 @@ class Header {
   std::string Get(std::string_view name) const;
   // Has tells whether `name` is present (possibly with an empty value).
   bool Has(std::string_view name) const;
-  // Values returns every value of `name` in order (empty when absent).
-  std::vector<std::string> Values(std::string_view name) const;
   // Set replaces the values of `name` with `value`; the name keeps its place.
   void Set(std::string_view name, std::string_view value);
   // Add appends `value` to the values of `name`.
@@ -70,10 +65,6 @@ class Header {
   std::span<const Field> fields() const { return fields_; }
   std::string_view Name(const Field& f) const { return {text_.data() + f.name_at, f.name_size}; }
   std::string_view Value(const Field& f) const { return {text_.data() + f.value_at, f.value_size}; }
-
-  // entries lists every name with its values, names in the order they were
-  // first added.
-  std::vector<Entry> entries() const;
 
   // Capacity is the memory the map holds, in bytes.
   size_t Capacity() const { return text_.capacity() + fields_.capacity() * sizeof(Field); }

@@ -6,8 +6,14 @@
 #include <string>
 #include <vector>
 
+#include "platform/http/header_test_util.h"
+
 namespace tavrelin::http {
 namespace {
+
+using testing::EntriesOf;
+using testing::HeaderEntry;
+using testing::ValuesOf;
 
 // Numbered is prefix followed by i in decimal. (Built by append: mingw g++ 12
 // warns falsely on "literal" + std::string at -O3.)
@@ -45,21 +51,21 @@ TEST(Header, LookupsIgnoreCaseAndKeepOrder) {
   h.Add("X-Custom", "1");
   h.Add("CONTENT-TYPE", "text/plain");
   EXPECT_EQ(h.Get("Content-Type"), "text/html");
-  EXPECT_EQ(h.Values("content-TYPE"), (std::vector<std::string>{"text/html", "text/plain"}));
-  ASSERT_EQ(h.entries().size(), 2u);
-  EXPECT_EQ(h.entries()[0].first, "Content-Type");
-  EXPECT_EQ(h.entries()[1].first, "X-Custom");
+  EXPECT_EQ(ValuesOf(h, "content-TYPE"), (std::vector<std::string>{"text/html", "text/plain"}));
+  ASSERT_EQ(EntriesOf(h).size(), 2u);
+  EXPECT_EQ(EntriesOf(h)[0].first, "Content-Type");
+  EXPECT_EQ(EntriesOf(h)[1].first, "X-Custom");
 
   h.Set("content-type", "application/json");
-  EXPECT_EQ(h.Values("Content-Type"), std::vector<std::string>{"application/json"});
-  EXPECT_EQ(h.entries()[0].first, "Content-Type");  // keeps its place
+  EXPECT_EQ(ValuesOf(h, "Content-Type"), std::vector<std::string>{"application/json"});
+  EXPECT_EQ(EntriesOf(h)[0].first, "Content-Type");  // keeps its place
 
   h.Del("CONTENT-type");
   EXPECT_FALSE(h.Has("Content-Type"));
   EXPECT_EQ(h.Get("Content-Type"), "");
-  EXPECT_TRUE(h.Values("Content-Type").empty());
+  EXPECT_TRUE(ValuesOf(h, "Content-Type").empty());
   h.Del("absent");
-  EXPECT_EQ(h.entries().size(), 1u);
+  EXPECT_EQ(EntriesOf(h).size(), 1u);
 }
 
 TEST(Header, EmptyValueIsPresent) {
@@ -72,8 +78,8 @@ TEST(Header, EmptyValueIsPresent) {
 
 // Reference is the map as a plain list, to check Header against.
 struct Reference {
-  std::vector<Header::Entry> entries;
-  std::vector<Header::Entry>::iterator Find(const std::string& name) {
+  std::vector<HeaderEntry> entries;
+  std::vector<HeaderEntry>::iterator Find(const std::string& name) {
     for (auto it = entries.begin(); it != entries.end(); ++it) {
       if (it->first == name) return it;
     }
@@ -131,12 +137,12 @@ TEST(Header, AgreesWithAPlainListAtEverySize) {
     both('s', n + 5, "new");
     for (size_t i = 0; i < n; i += 3) both('d', i);
     for (size_t i = 0; i < n + 1; i += 2) both('a', i, "late");
-    ASSERT_EQ(h.entries(), ref.entries) << n;
+    ASSERT_EQ(EntriesOf(h), ref.entries) << n;
     for (size_t i = 0; i < n + 8; ++i) {
       auto it = ref.Find(name(i));
       bool present = it != ref.entries.end();
       EXPECT_EQ(h.Has(name(i)), present) << n << " " << i;
-      EXPECT_EQ(h.Values(name(i)), present ? it->second : std::vector<std::string>{})
+      EXPECT_EQ(ValuesOf(h, name(i)), present ? it->second : std::vector<std::string>{})
           << n << " " << i;
       // Lookups ignore letter case.
       EXPECT_EQ(h.Get(Numbered("x-n", i)), present ? it->second.front() : "") << n;
@@ -146,7 +152,7 @@ TEST(Header, AgreesWithAPlainListAtEverySize) {
     EXPECT_TRUE(h.Has(name(n + 5))) << n;
     EXPECT_FALSE(copy.Has(name(n + 5))) << n;
     h.Clear();
-    EXPECT_TRUE(h.entries().empty());
+    EXPECT_TRUE(EntriesOf(h).empty());
     EXPECT_FALSE(h.Has(name(n + 5)));
     h.Add(name(1), "x");
     EXPECT_EQ(h.Get(name(1)), "x");
@@ -160,13 +166,13 @@ TEST(Header, HundredThousandDistinctFields) {
   Header h;
   for (int i = 0; i < kFields; ++i) h.Add(Numbered("f", i), std::to_string(i));
   h.Add("F77", "second");
-  ASSERT_EQ(h.entries().size(), static_cast<size_t>(kFields));
-  EXPECT_EQ(h.entries().front().first, "F0");
-  EXPECT_EQ(h.entries().back().first, "F99999");
+  ASSERT_EQ(EntriesOf(h).size(), static_cast<size_t>(kFields));
+  EXPECT_EQ(EntriesOf(h).front().first, "F0");
+  EXPECT_EQ(EntriesOf(h).back().first, "F99999");
   for (int i = 0; i < kFields; i += 997) {
     EXPECT_EQ(h.Get(Numbered("F", i)), std::to_string(i));
   }
-  EXPECT_EQ(h.Values("f77"), (std::vector<std::string>{"77", "second"}));
+  EXPECT_EQ(ValuesOf(h, "f77"), (std::vector<std::string>{"77", "second"}));
   ASSERT_NE(h.Find("F99999"), nullptr);
   EXPECT_EQ(h.Value(*h.Find("F99999")), "99999");
   EXPECT_EQ(h.Find("f1"), nullptr);  // Find takes the canonical form only
@@ -176,7 +182,7 @@ TEST(Header, HundredThousandDistinctFields) {
 // Names met before (which the map may remember) come out as the first
 // time, whatever their letter case.
 TEST(Header, NamesMetBeforeAreCanonicalAsTheFirstTime) {
-  const std::vector<Header::Entry> want = {
+  const std::vector<HeaderEntry> want = {
       {"Content-Type", {"Content-Type", "content-type", "CONTENT-TYPE"}},
       {"X-Ab", {"X-Ab", "X-AB", "x-ab"}},
       {"Bad name", {"Bad name"}},
@@ -188,7 +194,7 @@ TEST(Header, NamesMetBeforeAreCanonicalAsTheFirstTime) {
                              "Bad name", "Bad Name"}) {
       h.Add(name, name);
     }
-    EXPECT_EQ(h.entries(), want) << round;
+    EXPECT_EQ(EntriesOf(h), want) << round;
     EXPECT_TRUE(h.Has("x-AB")) << round;
     EXPECT_FALSE(h.Has("bad name")) << round;
   }
@@ -202,7 +208,7 @@ TEST(Header, SetTakesValuesOfAnyLengthAndFromTheMapItself) {
   h.Add("B", "b");
   h.Add("A", "second value");
   h.Set("a", "short");
-  EXPECT_EQ(h.Values("A"), std::vector<std::string>{"short"});
+  EXPECT_EQ(ValuesOf(h, "A"), std::vector<std::string>{"short"});
   h.Set("A", "a value longer than any before it");
   EXPECT_EQ(h.Get("A"), "a value longer than any before it");
   h.Set("B", FirstValue(h, "A"));
@@ -210,8 +216,8 @@ TEST(Header, SetTakesValuesOfAnyLengthAndFromTheMapItself) {
   h.Set("A", FirstValue(h, "A").substr(2, 5));
   EXPECT_EQ(h.Get("A"), "value");
   EXPECT_EQ(h.Get("B"), "a value longer than any before it");
-  ASSERT_EQ(h.entries().size(), 2u);
-  EXPECT_EQ(h.entries()[0].first, "A");
+  ASSERT_EQ(EntriesOf(h).size(), 2u);
+  EXPECT_EQ(EntriesOf(h)[0].first, "A");
   // New names whose values come from the map, while its text grows.
   std::string long_value(300, 'v');
   h.Set("Long", long_value);

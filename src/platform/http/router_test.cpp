@@ -6,11 +6,14 @@
 
 #include <string>
 
+#include "platform/http/header_test_util.h"
 #include "platform/http/path.h"
 #include "platform/http/recorder.h"
 
 namespace tavrelin::http {
 namespace {
+
+using testing::ValuesOf;
 
 // MakeRequest fills a request the way the server does for `target`.
 Request MakeRequest(std::string method, std::string target, int minor = 1) {
@@ -106,7 +109,7 @@ TEST_F(AppRoutes, Redirects) {
     ResponseRecorder w = Route(c.method, c.target);
     SCOPED_TRACE(c.method + " " + c.target);
     EXPECT_EQ(w.status(), 301);
-    EXPECT_EQ(w.sent_header().Values("Location"), std::vector<std::string>{c.location});
+    EXPECT_EQ(ValuesOf(w.sent_header(), "Location"), std::vector<std::string>{c.location});
     EXPECT_EQ(w.body(), "");
     EXPECT_EQ(hit_, "");
   }
