@@ -22,8 +22,7 @@ Error Key::Press() {
 std::pair<std::unique_ptr<Key>, Error> NewKey() { return {std::make_unique<Key>(), Error()}; }
 
 std::pair<std::unique_ptr<Key>, Error> NewKey(Keyboard& keyboard) {
-  auto key = std::make_unique<Key>(Key{std::string(), KeySequence(&keyboard)});
-  return {std::move(key), Error()};
+  return {std::make_unique<Key>(keyboard), Error()};
 }
 
 }  // namespace tavrelin::keys

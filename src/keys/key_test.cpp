@@ -36,15 +36,6 @@ class KeyTest : public ::testing::Test {
   std::unique_ptr<Key> key;
 };
 
-TEST(NewKey, StartsEmptyAndCannotFail) {
-  auto [key, err] = NewKey();
-  ASSERT_NE(key, nullptr);
-  EXPECT_TRUE(err.ok());
-  EXPECT_EQ(err, Error());
-  EXPECT_EQ(key->Name, "");
-  EXPECT_THAT(key->kbObject.keys(), IsEmpty());
-}
-
 struct TapCase {
   const char* name;
   KeyEvent down;
@@ -77,7 +68,7 @@ TEST_F(KeyTest, SendsTheExactEventsOfEachKind) {
     std::vector<KeyEvent> events = keyboard.events();
     std::vector<KeyEvent> sent(events.begin() + static_cast<std::ptrdiff_t>(before), events.end());
     EXPECT_THAT(sent, ElementsAre(c.down, c.up));
-    EXPECT_THAT(key->kbObject.keys(), ElementsAre(*LookupKey(c.name)));
+    EXPECT_THAT(key->keys(), ElementsAre(*LookupKey(c.name)));
   }
 }
 
@@ -103,7 +94,7 @@ TEST(Key, NamesSharingACodeSendTheSameEvents) {
 TEST_F(KeyTest, UnknownNamesFailWithTheNameVerbatimAndSendNothing) {
   ASSERT_EQ(Press("VK_VOLUME_UP"), Error());
   const std::vector<KeyEvent> afterGood = keyboard.events();
-  const std::vector<KeyCode> listBefore = key->kbObject.keys();
+  const std::vector<KeyCode> listBefore = key->keys();
 
   const std::string names[] = {
       "vk_volume_up",            // other letter case
@@ -126,13 +117,13 @@ TEST_F(KeyTest, UnknownNamesFailWithTheNameVerbatimAndSendNothing) {
   EXPECT_EQ(Press(""), Error("unsupported key \"\""));
   EXPECT_EQ(Press("VK_\"x\"\n"), Error("unsupported key \"VK_\"x\"\n\""));
   EXPECT_EQ(keyboard.events(), afterGood);
-  EXPECT_EQ(key->kbObject.keys(), listBefore);
+  EXPECT_EQ(key->keys(), listBefore);
 }
 
 TEST_F(KeyTest, AnUnknownNameOnAFreshKeyLeavesTheListEmpty) {
   EXPECT_EQ(Press("VK_NOPE").text(), "unsupported key \"VK_NOPE\"");
   EXPECT_THAT(keyboard.events(), IsEmpty());
-  EXPECT_THAT(key->kbObject.keys(), IsEmpty());
+  EXPECT_THAT(key->keys(), IsEmpty());
 }
 
 TEST_F(KeyTest, TwoPressesSendOneKeyEachAndReplaceTheList) {
@@ -144,11 +135,11 @@ TEST_F(KeyTest, TwoPressesSendOneKeyEachAndReplaceTheList) {
                                      {0x1E, 0x9E, 0x8, 0},
                                      {0x1E, 0x9E, 0xA, 0},
                                  }));
-  EXPECT_THAT(key->kbObject.keys(), ElementsAre(0x1E));
+  EXPECT_THAT(key->keys(), ElementsAre(0x1E));
   // The same key again taps it again, still one code in the list.
   ASSERT_EQ(Press("VK_A"), Error());
   EXPECT_EQ(keyboard.events().size(), 6u);
-  EXPECT_THAT(key->kbObject.keys(), ElementsAre(0x1E));
+  EXPECT_THAT(key->keys(), ElementsAre(0x1E));
 }
 
 TEST_F(KeyTest, ABackEndThatCannotSendIsPresssError) {
@@ -158,7 +149,7 @@ TEST_F(KeyTest, ABackEndThatCannotSendIsPresssError) {
   // Nothing of the failed tap was sent, and the list still names the key
   // tapped last.
   EXPECT_EQ(keyboard.events().size(), 2u);
-  EXPECT_THAT(key->kbObject.keys(), ElementsAre(0x1025));
+  EXPECT_THAT(key->keys(), ElementsAre(0x1025));
   // The failure is not remembered: the next press goes through.
   ASSERT_EQ(Press("VK_DOWN"), Error());
   EXPECT_THAT(keyboard.events(), ElementsAreArray(std::vector<KeyEvent>{

@@ -134,7 +134,7 @@ TEST(LinuxKeyboard, AKeyLinuxLacksIsSkippedWithoutError) {
   auto key = KeyOn(*keyboard);
   for (const char* name : {"VK_LBUTTON", "VK_RESERVED", "VK_PACKET"}) {
     EXPECT_EQ(PressName(*key, name), "ok") << name;
-    EXPECT_EQ(key->kbObject.keys().size(), 1u) << name;
+    EXPECT_EQ(key->keys().size(), 1u) << name;
   }
   EXPECT_EQ(device.opened, 0) << "nothing to send, so no device is made";
   ASSERT_EQ(PressName(*key, "VK_ESC"), "ok");
@@ -150,7 +150,7 @@ TEST(LinuxKeyboard, AFailureToOpenIsNotRemembered) {
       "key injection unavailable: cannot open /dev/uinput: Permission denied (see README: Linux)";
   EXPECT_EQ(PressName(*key, "VK_F13"), unavailable);
   EXPECT_EQ(PressName(*key, "VK_MEDIA_NEXT_TRACK"), unavailable);
-  EXPECT_TRUE(key->kbObject.keys().empty()) << "a failed Press leaves the key list";
+  EXPECT_TRUE(key->keys().empty()) << "a failed Press leaves the key list";
   EXPECT_EQ(PressName(*key, "VK_MEDIA_NEXT_TRACK"), "ok");
   EXPECT_EQ(PressName(*key, "VK_F13"), "ok");
   EXPECT_EQ(device.opened, 3);
@@ -314,7 +314,7 @@ TEST(SystemKeyboardLinux, WithoutUinputOrDisplaySaysHowToFixIt) {
   EXPECT_EQ(PressName(*key, "VK_MEDIA_PLAY_PAUSE"),
             "key injection unavailable: cannot open /dev/uinput: No such file or directory (see "
             "README: Linux)");
-  EXPECT_TRUE(key->kbObject.keys().empty());
+  EXPECT_TRUE(key->keys().empty());
   EXPECT_EQ(PressName(*key, "VK_NOPE"), "unsupported key \"VK_NOPE\"");
 }
 
