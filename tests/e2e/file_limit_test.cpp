@@ -1,15 +1,13 @@
 // The program at its open-file limit: started under a low `ulimit -n`, its
-// descriptors are used up by idle connections, and a static file that exists
-// but cannot be opened for want of a descriptor is answered 500, never 404;
-// once descriptors come free the same file is served again.
+// descriptors are used up by the files it keeps open, and a static file that
+// exists but cannot be opened for want of a descriptor is answered 500, never
+// 404; a file it holds open is still served.
 #include <dirent.h>
 
 #include <gtest/gtest.h>
 
 #include <memory>
 #include <string>
-#include <thread>
-#include <vector>
 
 #include "harness.h"
 
@@ -36,9 +34,13 @@ std::string Get(const std::string& target) {
 }
 
 TEST(FileLimitTest, AnExistingFileWithoutADescriptorLeftIs500) {
+  // More files than the program has descriptors for. It keeps the
+  // descriptors of the files it served open (up to 64 files, more than
+  // the limit leaves it), so asking for them one after the other on one
+  // connection uses every descriptor up without a new connection.
+  constexpr int kFiles = kFileLimit + 16;
   auto dir = StaticDir();
-  dir->Write("first.txt", "first");
-  dir->Write("later.txt", "later");
+  for (int i = 0; i < kFiles; ++i) dir->Write("f" + std::to_string(i), "file " + std::to_string(i));
   const int port = NextPort();
   // One CPU keeps the program's own descriptors (one event loop) few.
   std::unique_ptr<Program> program = Program::StartCommand(
@@ -46,38 +48,34 @@ TEST(FileLimitTest, AnExistingFileWithoutADescriptorLeftIs500) {
        "sh", BinaryPath(), "-debug", "-port", std::to_string(port), "-static-path", dir->path()});
   ASSERT_NE(program, nullptr);
   ASSERT_TRUE(program->WaitForStdout("Server started at")) << program->Stderr();
+  std::unique_ptr<Connection> client = Connection::Connect(port);
+  ASSERT_NE(client, nullptr);
 
-  // The connection that asks for the file is served before the others come.
-  std::unique_ptr<Connection> asker = Connection::Connect(port);
-  ASSERT_NE(asker, nullptr);
-  Response first;
-  ASSERT_TRUE(asker->Send(Get("/static/first.txt")) && asker->ReadResponse(&first));
-  ASSERT_EQ(first.status, 200);
-
-  // Idle connections until the program holds every descriptor it may.
-  std::vector<std::unique_ptr<Connection>> idle;
-  for (int tries = 0; tries < 200 && OpenDescriptors(program->pid()) < kFileLimit; ++tries) {
-    if (auto c = Connection::Connect(port)) idle.push_back(std::move(c));
-    std::this_thread::sleep_for(5ms);
+  int first_refused = -1;
+  for (int i = 0; i < kFiles && first_refused < 0; ++i) {
+    Response r;
+    ASSERT_TRUE(client->Send(Get("/static/f" + std::to_string(i))) && client->ReadResponse(&r))
+        << i;
+    if (r.status == 200) {
+      EXPECT_EQ(r.body, "file " + std::to_string(i));
+      continue;
+    }
+    first_refused = i;
+    EXPECT_EQ(OpenDescriptors(program->pid()), kFileLimit);
+    EXPECT_EQ(r.status, 500) << "f" << i;
+    EXPECT_EQ(r.body, "500 Internal Server Error\n");
+    EXPECT_EQ(r.Header("Content-Type"), "text/plain; charset=utf-8");
   }
-  ASSERT_EQ(OpenDescriptors(program->pid()), kFileLimit);
+  ASSERT_GT(first_refused, 0) << "the program never ran out of descriptors";
 
-  Response full;
-  ASSERT_TRUE(asker->Send(Get("/static/later.txt")) && asker->ReadResponse(&full));
-  EXPECT_EQ(full.status, 500);
-  EXPECT_EQ(full.body, "500 Internal Server Error\n");
-  EXPECT_EQ(full.Header("Content-Type"), "text/plain; charset=utf-8");
-
-  // With descriptors free again the file is there as before.
-  idle.clear();
-  Response again;
-  for (int tries = 0; tries < 100; ++tries) {
-    std::this_thread::sleep_for(20ms);
-    if (OpenDescriptors(program->pid()) < kFileLimit - 4) break;
-  }
-  ASSERT_TRUE(asker->Send(Get("/static/later.txt")) && asker->ReadResponse(&again));
-  EXPECT_EQ(again.status, 200);
-  EXPECT_EQ(again.body, "later");
+  // Every file after it is refused alike; one that it holds is served.
+  Response next, held;
+  ASSERT_TRUE(client->Send(Get("/static/f" + std::to_string(first_refused + 1))) &&
+              client->ReadResponse(&next));
+  EXPECT_EQ(next.status, 500);
+  ASSERT_TRUE(client->Send(Get("/static/f0")) && client->ReadResponse(&held));
+  EXPECT_EQ(held.status, 200);
+  EXPECT_EQ(held.body, "file 0");
 }
 
 }  // namespace
