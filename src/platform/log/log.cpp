@@ -13,6 +13,7 @@ namespace {
 
 std::atomic<std::FILE*> output{nullptr};
 std::mutex output_mu;
+std::atomic<void (*)()> before_fatal_exit{nullptr};
 
 // FormatPrefix writes "YYYY/MM/DD HH:MM:SS " for the local time into buf.
 void FormatPrefix(char (&buf)[32]) {
@@ -66,7 +67,10 @@ void Printf(const char* format, ...) {
 void Fatal(std::string_view message) {
   std::FILE* out = output.load();
   WriteLine(out != nullptr ? out : stderr, message);
+  if (void (*hook)() = before_fatal_exit.load()) hook();
   std::exit(1);
 }
+
+void SetBeforeFatalExit(void (*hook)()) { before_fatal_exit.store(hook); }
 
 }  // namespace tavrelin::log
