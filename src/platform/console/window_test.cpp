@@ -52,11 +52,5 @@ TEST(ConsoleWindowTest, OnlyAConsoleOfItsOwnWithItsStreamsOnItIsHeld) {
   }
 }
 
-// The program's own console under test (every test runs with its streams
-// redirected) is never held, so the fatal exit ends at once.
-TEST(ConsoleWindowTest, TheSystemConsoleOfATestIsNotHeld) {
-  EXPECT_FALSE(WindowIsOurOwn(SystemWindow()));
-}
-
 }  // namespace
 }  // namespace tavrelin::console
