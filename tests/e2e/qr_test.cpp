@@ -118,7 +118,7 @@ std::string Picture(const std::vector<std::string>& rows, const std::string& pat
 
 // Decode reads the QR codes of an image with zbarimg; "" when none is read.
 std::string Decode(const std::string& image) {
-  RunResult r = RunCommand({"/bin/sh", "-c", "exec zbarimg --quiet --raw \"$0\"", image});
+  RunResult r = RunCommand({"/bin/sh", "-c", "exec zbarimg --nodbus --quiet --raw \"$0\"", image});
   if (r.status == 127) ADD_FAILURE() << "zbarimg is missing (zbar-tools): " << r.err;
   return r.out;
 }
