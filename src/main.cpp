@@ -1,13 +1,18 @@
 // Tavrelin's entry point and the whole of its start-up: the command line,
 // the version and about texts, the log output, the host address, the web
-// application, opening the port, and then serving until the server fails.
+// application, opening the port, the start-up line (with its QR code on a
+// terminal), and then serving until the server fails.
 #include <cstdio>
 #include <string>
 
+#include "platform/console/terminal.h"
+#include "platform/console/window.h"
 #include "platform/flags/flag_set.h"
 #include "platform/http/server.h"
 #include "platform/log/log.h"
 #include "platform/log/stdio_mode.h"
+#include "platform/qr/half_blocks.h"
+#include "platform/qr/qr_code.h"
 #include "server/app.h"
 #include "utils/server_ip.h"
 
@@ -27,6 +32,19 @@ void PrintAbout() {
   PrintLine("https://opensource.org/licenses/MIT");
   PrintLine("\nSource: https://github.com/tavrelin/tavrelin");
   PrintLine("Or: https://codeberg.org/tavrelin/tavrelin");
+}
+
+// ShowAddressCode draws a QR code of `address` on the terminal, for the
+// phone's camera, and a line that says so. A camera needs a light quiet zone
+// four modules wide around the code; with it, the code is kept within 80
+// columns. An address too long for that gets no code.
+void ShowAddressCode(const std::string& address) {
+  constexpr int kQuietZone = 4;
+  constexpr int kColumns = 80;
+  auto [code, err] = tavrelin::qr::Encode(address, kColumns - 2 * kQuietZone);
+  if (err) return;
+  tavrelin::console::WriteDarkOnLight(tavrelin::qr::HalfBlockRows(code, kQuietZone));
+  tavrelin::console::WriteLine("Scan this with the phone's camera to open the remote.");
 }
 
 }  // namespace
@@ -56,6 +74,8 @@ int main(int argc, char** argv) {
   }
 
   log::SetOutput(*debug ? stdout : nullptr);
+  // A failed start in a console window made for the program waits for Enter.
+  log::SetBeforeFatalExit([] { console::HoldOwnWindow(console::SystemWindow()); });
 
   auto [ip, ip_err] = utils::GetServerIp();
   if (ip_err) log::Fatal(ip_err.text());
@@ -69,8 +89,10 @@ int main(int argc, char** argv) {
   http::Server http_server(":" + *port, app->Mux);
   if (Error err = http_server.Listen()) log::Fatal(err.text());
 
-  std::printf("Server started at http://%s:%s\n", ip.ToString().c_str(), port->c_str());
+  std::string address = "http://" + ip.ToString() + ":" + *port;
+  std::printf("Server started at %s\n", address.c_str());
   std::fflush(stdout);
+  if (console::StdoutIsTerminal()) ShowAddressCode(address);
 
   Error err = http_server.Serve();
   log::Fatal(err.text());

@@ -18,6 +18,8 @@ namespace {
 Mutex output_mu;
 std::FILE* output GUARDED_BY(output_mu) = nullptr;
 std::atomic<bool> enabled{false};
+// before_fatal_exit is called by Fatal after its line, before the process ends.
+std::atomic<void (*)()> before_fatal_exit{nullptr};
 
 // FormatPrefix writes "YYYY/MM/DD HH:MM:SS " for the local time into buf.
 void FormatPrefix(char (&buf)[32]) {
@@ -76,7 +78,10 @@ void Printf(const char* format, ...) {
 
 void Fatal(std::string_view message) {
   WriteLine(message, stderr);
+  if (void (*hook)() = before_fatal_exit.load()) hook();
   std::exit(1);
 }
+
+void SetBeforeFatalExit(void (*hook)()) { before_fatal_exit.store(hook); }
 
 }  // namespace tavrelin::log

@@ -28,4 +28,8 @@ void Printf(const char* format, ...) __attribute__((format(printf, 1, 2)));
 // instead, so that a fatal failure is never silent.
 [[noreturn]] void Fatal(std::string_view message);
 
+// SetBeforeFatalExit makes Fatal call `hook` after writing its line and
+// before ending the process (null: nothing). Call before other threads log.
+void SetBeforeFatalExit(void (*hook)());
+
 }  // namespace tavrelin::log

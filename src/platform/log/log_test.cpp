@@ -76,5 +76,17 @@ TEST(LogDeathTest, FatalLineReachesStandardErrorOnlyWhenDiscarding) {
       ::testing::ExitedWithCode(1), "^$");
 }
 
+// The hook runs after the line is out and before the exit, whose status it
+// does not change.
+TEST(LogDeathTest, FatalCallsItsHookBetweenLineAndExit) {
+  EXPECT_EXIT(
+      {
+        SetOutput(nullptr);
+        SetBeforeFatalExit([] { std::fputs("hook\n", stderr); });
+        Fatal("cannot listen");
+      },
+      ::testing::ExitedWithCode(1), "^.+ cannot listen\nhook\n$");
+}
+
 }  // namespace
 }  // namespace tavrelin::log
