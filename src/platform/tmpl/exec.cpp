@@ -5,6 +5,9 @@
 
 #include <cstdint>
 #include <optional>
+#include <span>
+#include <string_view>
+#include <vector>
 
 #include "platform/strings/quote.h"
 #include "platform/strings/utf8.h"
@@ -51,8 +54,9 @@ class State {
   }
 
  private:
+  // Var is one variable in scope; its name lives in the tree.
   struct Var {
-    std::string name;
+    std::string_view name;
     Value value;
   };
 
@@ -138,16 +142,19 @@ class State {
   }
 
   [[gnu::noinline]] void WalkTemplate(const Value& dot, const TemplateNode* t) {
-    const Tree* tree = set_.Lookup(t->name);
+    // A call is bound to its template when the set is built; a tree run
+    // outside a built set looks the name up.
+    const Tree* tree = t->target ? t->target : set_.Lookup(t->name);
     if (tree == nullptr) Fail(t, "template " + strings::Quote(t->name) + " not defined");
     if (depth_ >= kMaxTemplateDepth) {
       Fail(t, "exceeded maximum template depth (" + std::to_string(kMaxTemplateDepth) + ")");
     }
     Value new_dot = t->pipe ? EvalPipeline(dot, t->pipe.get()) : Value::Missing();
-    // A called template sees none of the caller's variables.
-    std::vector<Var> saved_vars = std::move(vars_);
+    // A called template sees none of the caller's variables: its own begin
+    // at var_base_.
+    size_t saved_base = var_base_;
+    var_base_ = vars_.size();
     const Tree* saved_tree = tree_;
-    vars_.clear();
     vars_.push_back({"$", new_dot});
     tree_ = tree;
     ++depth_;
@@ -156,7 +163,8 @@ class State {
     Walk(new_dot, tree->root.get());
     --depth_;
     tree_ = saved_tree;
-    vars_ = std::move(saved_vars);
+    vars_.resize(var_base_);
+    var_base_ = saved_base;
   }
 
   Value EvalPipeline(const Value& dot, const PipeNode* pipe) {
@@ -267,7 +275,7 @@ class State {
 
   Value EvalFunction(const Value& dot, const IdentifierNode* ident, const Node* cmd,
                      const Args& args, const Value* final) {
-    const Builtin* b = FindBuiltin(ident->ident);
+    const Builtin* b = ident->builtin;
     if (b == nullptr) Fail(ident, strings::Quote(ident->ident) + " is not a defined function");
     size_t nargs = args.empty() ? 0 : args.size() - 1;
     size_t num_in = nargs + (final ? 1 : 0);
@@ -282,7 +290,7 @@ class State {
     }
     if (b->call == nullptr) {
       // and, or: evaluate only as far as the outcome is open.
-      bool is_or = ident->ident == "or";
+      bool is_or = b->name == "or";
       Value v = Value::Missing();
       for (size_t i = 1; i < args.size(); ++i) {
         v = EvalArg(dot, ArgKind::kRaw, args[i].get());
@@ -291,19 +299,21 @@ class State {
       if (final) v = *final;
       return v;
     }
-    std::vector<Value> values;
-    values.reserve(num_in);
     auto kind = [&](size_t i) {
       if (i == 0 && b->string_first) return ArgKind::kString;
       return b->any_args ? ArgKind::kAny : ArgKind::kRaw;
     };
+    size_t base = args_.size();
     for (size_t i = 1; i < args.size(); ++i) {
-      values.push_back(EvalArg(dot, kind(i - 1), args[i].get()));
+      Value v = EvalArg(dot, kind(i - 1), args[i].get());
+      args_.push_back(std::move(v));
     }
-    if (final) values.push_back(Validate(cmd, *final, kind(values.size())));
+    if (final) args_.push_back(Validate(cmd, *final, kind(args_.size() - base)));
     Value out;
     std::string err;
-    if (!b->call(values, &out, &err)) Fail(cmd, "error calling " + ident->ident + ": " + err);
+    bool ok = b->call(std::span<const Value>(args_.data() + base, args_.size() - base), &out, &err);
+    args_.resize(base);
+    if (!ok) Fail(cmd, "error calling " + ident->ident + ": " + err);
     return out;
   }
 
@@ -365,14 +375,14 @@ class State {
   }
 
   Value VarValue(const Node* at, const std::string& name) {
-    for (size_t i = vars_.size(); i-- > 0;) {
+    for (size_t i = vars_.size(); i-- > var_base_;) {
       if (vars_[i].name == name) return vars_[i].value;
     }
     Fail(at, "undefined variable: " + name);
   }
 
   void SetVar(const Node* at, const std::string& name, const Value& v) {
-    for (size_t i = vars_.size(); i-- > 0;) {
+    for (size_t i = vars_.size(); i-- > var_base_;) {
       if (vars_[i].name == name) {
         vars_[i].value = v;
         return;
@@ -385,6 +395,10 @@ class State {
   const Tree* tree_;
   Writer& w_;
   std::vector<Var> vars_;
+  size_t var_base_ = 0;  // where the running template's variables begin
+  // args_ holds the arguments of the function calls under way, innermost
+  // last, so that calls need no list of their own.
+  std::vector<Value> args_;
   int depth_ = 0;
   uintptr_t stack_base_;
 };

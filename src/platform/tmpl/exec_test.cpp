@@ -77,6 +77,11 @@ TEST(Exec, VariablesAndPipelines) {
       {"{{(print 1 2) | len}}", "3"},
       {"{{print (len \"abc\") (index \"abc\" 0)}}", "3 97"},
       {"{{$x := (print \"q\")}}{{$x}}{{$x | len}}", "q1"},
+      // A called template's $ is its own dot; the caller's variables are back after it.
+      {"{{define \"a\"}}{{$}}{{$z := 9}}{{$z}}{{end}}"
+       "{{define \"b\"}}{{$y := .}}{{template \"a\" 3}}{{$y}}{{$}}{{end}}"
+       "{{$x := 1}}{{template \"b\" 2}}{{$x}}{{$}}",
+       "39221<no value>"},
   });
 }
 

@@ -165,7 +165,7 @@ void AppendValue(std::string& out, const Value& v) {
   }
 }
 
-std::string Sprint(const std::vector<Value>& args) {
+std::string Sprint(std::span<const Value> args) {
   std::string out;
   bool prev_string = false;
   for (size_t i = 0; i < args.size(); ++i) {
@@ -177,7 +177,7 @@ std::string Sprint(const std::vector<Value>& args) {
   return out;
 }
 
-std::string Sprintln(const std::vector<Value>& args) {
+std::string Sprintln(std::span<const Value> args) {
   std::string out;
   for (size_t i = 0; i < args.size(); ++i) {
     if (i > 0) out.push_back(' ');
@@ -468,7 +468,7 @@ bool ParseNum(std::string_view f, size_t* i, int* n) {
 }
 
 // StarArg takes an int argument for a '*' width or precision.
-bool StarArg(const std::vector<Value>& args, size_t* argn, int* n) {
+bool StarArg(std::span<const Value> args, size_t* argn, int* n) {
   if (*argn >= args.size()) return false;
   const Value& a = args[*argn];
   ++*argn;
@@ -479,7 +479,7 @@ bool StarArg(const std::vector<Value>& args, size_t* argn, int* n) {
 
 }  // namespace
 
-std::string Sprintf(std::string_view f, const std::vector<Value>& args) {
+std::string Sprintf(std::string_view f, std::span<const Value> args) {
   std::string out;
   size_t argn = 0;
   size_t i = 0;
