@@ -218,7 +218,7 @@ class State {
       case NodeType::kNumber:
         return Constant(static_cast<const NumberNode*>(first));
       case NodeType::kString:
-        return Value(static_cast<const StringNode*>(first)->text);
+        return Value::Borrowed(static_cast<const StringNode*>(first)->text);
       default:
         Fail(first, "can't evaluate command " + strings::Quote(first->String()));
     }
@@ -360,7 +360,7 @@ class State {
     }
     if (kind == ArgKind::kString) {
       if (n->type != NodeType::kString) Fail(n, "expected string; found " + n->String());
-      return Value(static_cast<const StringNode*>(n)->text);
+      return Value::Borrowed(static_cast<const StringNode*>(n)->text);
     }
     switch (n->type) {
       case NodeType::kBool:
@@ -368,7 +368,7 @@ class State {
       case NodeType::kNumber:
         return Constant(static_cast<const NumberNode*>(n));
       case NodeType::kString:
-        return Value(static_cast<const StringNode*>(n)->text);
+        return Value::Borrowed(static_cast<const StringNode*>(n)->text);
       default:
         Fail(n, "can't handle " + n->String() + " for arg");
     }

@@ -334,7 +334,7 @@ void AppendFloat(std::string& out, double f, char verb, const Directive& sp) {
   Pad(out, s, sp, false);
 }
 
-void AppendString(std::string& out, const std::string& v, char verb, const Directive& sp) {
+void AppendString(std::string& out, std::string_view v, char verb, const Directive& sp) {
   std::string s;
   switch (verb) {
     case 'v':

@@ -127,7 +127,7 @@ bool Slice(Args a, Value* out, std::string* err) {
                 "invalid slice index: " + std::to_string(idx[1]) + " > " + std::to_string(idx[2]));
   }
   if (item.is(Kind::kString)) {
-    *out = Value(item.AsString().substr(idx[0], idx[1] - idx[0]));
+    *out = item.Substr(idx[0], idx[1] - idx[0]);
   } else {
     const auto& l = item.AsList();
     *out = Value(Value::List(l.begin() + static_cast<ptrdiff_t>(idx[0]),
@@ -274,7 +274,7 @@ bool Printf(Args a, Value* out, std::string*) {
 // EscaperInput is the text an escaper works on: a lone string argument as it
 // is, otherwise the arguments printed together (nil as "<no value>").
 std::string EscaperInput(const Args& a) {
-  if (a.size() == 1 && a[0].is(Kind::kString)) return a[0].AsString();
+  if (a.size() == 1 && a[0].is(Kind::kString)) return std::string(a[0].AsString());
   std::vector<Value> shown;
   for (const Value& v : a) shown.push_back(v.IsNilish() ? Value("<no value>") : v);
   return Sprint(shown);
