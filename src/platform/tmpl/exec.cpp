@@ -123,11 +123,11 @@ class State {
 
   [[gnu::noinline]] void WalkAction(const Value& dot, const ActionNode* a) {
     Value v = EvalPipeline(dot, a->pipe.get());
-    if (a->pipe->decl.empty()) {
-      std::string s;
-      AppendValue(s, v);
-      Write(s);
-    }
+    if (!a->pipe->decl.empty()) return;
+    if (v.is(Kind::kString)) return Write(v.AsString());  // as AppendValue would write it
+    std::string s;
+    AppendValue(s, v);
+    Write(s);
   }
 
   [[gnu::noinline]] void WalkBranch(const Value& dot, const BranchNode* b) {
