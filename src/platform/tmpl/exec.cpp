@@ -38,6 +38,9 @@ enum class ArgKind {
 using Args = std::vector<NodePtr>;
 const Args kNoArgs;
 
+// kInlineArgs is how many arguments a function call keeps in its own frame.
+constexpr size_t kInlineArgs = 3;
+
 class State {
  public:
   State(const Set& set, const Tree& tree, Writer& w)
@@ -303,16 +306,31 @@ class State {
       if (i == 0 && b->string_first) return ArgKind::kString;
       return b->any_args ? ArgKind::kAny : ArgKind::kRaw;
     };
-    size_t base = args_.size();
-    for (size_t i = 1; i < args.size(); ++i) {
-      Value v = EvalArg(dot, kind(i - 1), args[i].get());
-      args_.push_back(std::move(v));
-    }
-    if (final) args_.push_back(Validate(cmd, *final, kind(args_.size() - base)));
     Value out;
     std::string err;
-    bool ok = b->call(std::span<const Value>(args_.data() + base, args_.size() - base), &out, &err);
-    args_.resize(base);
+    bool ok;
+    if (num_in <= kInlineArgs) {
+      // The usual call: its arguments stay in this frame.
+      Value inline_args[kInlineArgs];
+      size_t n = 0;
+      for (size_t i = 1; i < args.size(); ++i, ++n) {
+        inline_args[n] = EvalArg(dot, kind(n), args[i].get());
+      }
+      if (final) {
+        inline_args[n] = Validate(cmd, *final, kind(n));
+        ++n;
+      }
+      ok = b->call(std::span<const Value>(inline_args, n), &out, &err);
+    } else {
+      size_t base = args_.size();
+      for (size_t i = 1; i < args.size(); ++i) {
+        Value v = EvalArg(dot, kind(i - 1), args[i].get());
+        args_.push_back(std::move(v));
+      }
+      if (final) args_.push_back(Validate(cmd, *final, kind(args_.size() - base)));
+      ok = b->call(std::span<const Value>(args_.data() + base, args_.size() - base), &out, &err);
+      args_.resize(base);
+    }
     if (!ok) Fail(cmd, "error calling " + ident->ident + ": " + err);
     return out;
   }
@@ -396,8 +414,8 @@ class State {
   Writer& w_;
   std::vector<Var> vars_;
   size_t var_base_ = 0;  // where the running template's variables begin
-  // args_ holds the arguments of the function calls under way, innermost
-  // last, so that calls need no list of their own.
+  // args_ holds the arguments of the function calls under way that have more
+  // than kInlineArgs, innermost last, so that calls need no list of their own.
   std::vector<Value> args_;
   int depth_ = 0;
   uintptr_t stack_base_;

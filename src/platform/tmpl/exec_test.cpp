@@ -75,6 +75,9 @@ TEST(Exec, VariablesAndPipelines) {
       {"{{\"x\" | printf \"%s-%s\" \"y\"}}", "y-x"},
       {"{{1 | print 2 | print 3}}", "32 1"},  // no space before a string operand
       {"{{(print 1 2) | len}}", "3"},
+      // Calls of up to three arguments and longer ones, nested in each other.
+      {"{{3 | print 1 2}} {{4 | print 1 2 3}} {{print 1 (print 2 3 4 5) 6 7}}",
+       "1 2 3 1 2 3 4 12 3 4 56 7"},
       {"{{print (len \"abc\") (index \"abc\" 0)}}", "3 97"},
       {"{{$x := (print \"q\")}}{{$x}}{{$x | len}}", "q1"},
       // A called template's $ is its own dot; the caller's variables are back after it.
