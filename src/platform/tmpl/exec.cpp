@@ -3,7 +3,9 @@
 // internal exception and becomes the returned Error.
 #include "platform/tmpl/exec.h"
 
+#include <cstddef>
 #include <cstdint>
+#include <new>
 #include <optional>
 #include <span>
 #include <string_view>
@@ -40,6 +42,29 @@ const Args kNoArgs;
 
 // kInlineArgs is how many arguments a function call keeps in its own frame.
 constexpr size_t kInlineArgs = 3;
+
+// InlineArgs holds up to kInlineArgs arguments; only those pushed are made,
+// and they are let go also when a failure unwinds the call.
+class InlineArgs {
+ public:
+  InlineArgs() = default;
+  InlineArgs(const InlineArgs&) = delete;
+  InlineArgs& operator=(const InlineArgs&) = delete;
+  ~InlineArgs() {
+    for (size_t i = 0; i < n_; ++i) data()[i].~Value();
+  }
+  void Push(Value v) {
+    new (raw_ + n_ * sizeof(Value)) Value(std::move(v));
+    ++n_;
+  }
+  size_t size() const { return n_; }
+  std::span<const Value> span() { return {data(), n_}; }
+
+ private:
+  Value* data() { return std::launder(reinterpret_cast<Value*>(raw_)); }
+  alignas(Value) unsigned char raw_[kInlineArgs * sizeof(Value)];
+  size_t n_ = 0;
+};
 
 class State {
  public:
@@ -141,7 +166,7 @@ class State {
     } else if (b->else_list) {
       Walk(dot, b->else_list.get());
     }
-    vars_.resize(mark);
+    if (vars_.size() > mark) vars_.erase(vars_.begin() + static_cast<ptrdiff_t>(mark), vars_.end());
   }
 
   [[gnu::noinline]] void WalkTemplate(const Value& dot, const TemplateNode* t) {
@@ -166,7 +191,7 @@ class State {
     Walk(new_dot, tree->root.get());
     --depth_;
     tree_ = saved_tree;
-    vars_.resize(var_base_);
+    vars_.erase(vars_.begin() + static_cast<ptrdiff_t>(var_base_), vars_.end());
     var_base_ = saved_base;
   }
 
@@ -311,16 +336,11 @@ class State {
     bool ok;
     if (num_in <= kInlineArgs) {
       // The usual call: its arguments stay in this frame.
-      Value inline_args[kInlineArgs];
-      size_t n = 0;
-      for (size_t i = 1; i < args.size(); ++i, ++n) {
-        inline_args[n] = EvalArg(dot, kind(n), args[i].get());
-      }
-      if (final) {
-        inline_args[n] = Validate(cmd, *final, kind(n));
-        ++n;
-      }
-      ok = b->call(std::span<const Value>(inline_args, n), &out, &err);
+      InlineArgs in;
+      for (size_t i = 1; i < args.size(); ++i)
+        in.Push(EvalArg(dot, kind(in.size()), args[i].get()));
+      if (final) in.Push(Validate(cmd, *final, kind(in.size())));
+      ok = b->call(in.span(), &out, &err);
     } else {
       size_t base = args_.size();
       for (size_t i = 1; i < args.size(); ++i) {

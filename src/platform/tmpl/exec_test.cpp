@@ -128,6 +128,16 @@ TEST(Exec, Errors) {
        true},
       {"{{define \"d\"}}\n {{len 3}}{{end}}{{template \"d\"}}",
        "template: t:2:3: executing \"d\" at <len 3>: error calling len: len of type int", true},
+      // A failure while arguments are evaluated lets go of those made so far
+      // (heap strings, so that a leak would show under the sanitizers).
+      {"{{print (print \"a string longer than a short one\") (index \"x\" 5)}}",
+       "template: t:1:52: executing \"t\" at <index \"x\" 5>: error calling index: index out of "
+       "range: 5",
+       true},
+      {"{{print 1 2 (print \"a string longer than a short one\") (index \"x\" 5)}}",
+       "template: t:1:56: executing \"t\" at <index \"x\" 5>: error calling index: index out of "
+       "range: 5",
+       true},
       {"{{nil}}", "template: t:1:2: executing \"t\" at <nil>: nil is not a command", true},
       {"{{1 2}}", "template: t:1:2: executing \"t\" at <1>: can't give argument to non-function 1",
        true},
