@@ -301,10 +301,12 @@ void AppendFloat(std::string& out, double f, char verb, const Directive& sp) {
   if ((verb == 'g' || verb == 'G') && sp.prec < 0 && !sp.sharp) {
     s = ShortestFloat(f, verb);
     if (s[0] != '-') {
+      // One character, inserted as such: the string form trips a false
+      // overlap warning of GCC 12 once inlined.
       if (sp.plus)
-        s.insert(0, "+");
+        s.insert(s.begin(), '+');
       else if (sp.space)
-        s.insert(0, " ");
+        s.insert(s.begin(), ' ');
     }
   } else {
     std::string fmt = "%";
