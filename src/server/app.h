@@ -21,6 +21,11 @@ class Value;
 
 namespace tavrelin::server {
 
+// kPageBufferSize is how many bytes of the page gather before they go on to
+// the response: the many small pieces of an execution leave in few writes,
+// the page streams out as it is made, and no more of it is ever held.
+inline constexpr size_t kPageBufferSize = 8192;
+
 class App {
  public:
   App() = default;
@@ -54,7 +59,9 @@ class App {
   // initTemplates (re)loads the template set from staticPath/template.
   Error initTemplates() REQUIRES(templatesMu);
   // renderTemplate executes the entry template with `data` (null: no data)
-  // into the response, reloading first in debug mode.
+  // into the response, reloading first in debug mode. The output passes
+  // through a buffer of kPageBufferSize bytes, flushed whenever it fills and
+  // at the end, also when execution fails half-way.
   Error renderTemplate(http::ResponseWriter& w, const tmpl::Value* data) EXCLUDES(templatesMu);
 };
 

@@ -1,6 +1,8 @@
 // The control page: loading the template set from the template directory
 // (initTemplates), rendering it into a response (renderTemplate) and the
 // handler of "/" (homeHandler).
+#include <cstring>
+#include <string_view>
 #include <vector>
 
 #include "platform/fs/env.h"
@@ -41,14 +43,33 @@ std::pair<std::shared_ptr<const tmpl::Set>, Error> parseTemplateFiles(
   return {builder.Finish(), Error()};
 }
 
-// ResponseOutput passes the page's output straight into the response.
-class ResponseOutput : public tmpl::Writer {
+// PageOutput passes the page's output into the response in pieces of up to
+// kPageBufferSize bytes: it gathers small writes and sends them on when the
+// next would not fit; a write as large as the buffer goes on at once.
+class PageOutput : public tmpl::Writer {
  public:
-  explicit ResponseOutput(http::ResponseWriter& w) : w_(w) {}
-  Error Write(std::string_view data) override { return w_.Write(data); }
+  explicit PageOutput(http::ResponseWriter& w) : w_(w) {}
+  Error Write(std::string_view data) override {
+    if (used_ + data.size() > kPageBufferSize) {
+      if (Error err = Flush()) return err;
+      if (data.size() >= kPageBufferSize) return w_.Write(data);
+    }
+    std::memcpy(buf_ + used_, data.data(), data.size());
+    used_ += data.size();
+    return Error();
+  }
+  // Flush sends what is gathered.
+  Error Flush() {
+    if (used_ == 0) return Error();
+    size_t n = used_;
+    used_ = 0;
+    return w_.Write(std::string_view(buf_, n));
+  }
 
  private:
   http::ResponseWriter& w_;
+  size_t used_ = 0;
+  char buf_[kPageBufferSize];
 };
 
 }  // namespace
@@ -79,8 +100,11 @@ Error App::renderTemplate(http::ResponseWriter& w, const tmpl::Value* data) {
     set = cachedTemplates;
   }
   if (!set) return Error("no template set loaded");
-  ResponseOutput out(w);
-  return set->Execute(out, data);
+  PageOutput out(w);
+  Error err = set->Execute(out, data);
+  // What was made before a failure goes out first, as it would unbuffered.
+  Error flushed = out.Flush();
+  return err ? err : flushed;
 }
 
 void App::homeHandler(http::ResponseWriter& w, http::Request& r) {

@@ -3,8 +3,11 @@
 // half-way through a page.
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <filesystem>
+#include <string>
 #include <thread>
+#include <vector>
 
 #include "platform/fs/env.h"
 #include "platform/fs/temp_tree_test_util.h"
@@ -211,6 +214,65 @@ TEST_F(TemplatesTest, FailureHalfWayKeepsTheFirstHalf) {
   EXPECT_EQ(w.superfluous_write_headers(), 1);
   // Nothing changed: the next request is served alike.
   EXPECT_EQ(Serve().body(), w.body());
+}
+
+// PieceRecorder keeps the size of each body write and fails the writes from
+// the `fail_at`th on.
+class PieceRecorder : public http::ResponseRecorder {
+ public:
+  explicit PieceRecorder(size_t fail_at = SIZE_MAX) : fail_at_(fail_at) {}
+  Error Write(std::string_view data) override {
+    if (pieces.size() >= fail_at_) return Error("peer gone");
+    pieces.push_back(data.size());
+    return ResponseRecorder::Write(data);
+  }
+  std::vector<size_t> pieces;
+
+ private:
+  size_t fail_at_;
+};
+
+TEST_F(TemplatesTest, LargePageStreamsInBoundedPieces) {
+  // 40,000 bytes in small pieces, a text longer than the buffer, a failure.
+  std::string page = "<!DOCTYPE html>", small = page;
+  for (int i = 0; i < 4000; ++i) {
+    page += "{{\"0123456789\"}}";
+    small += "0123456789";
+  }
+  std::string big(3 * kPageBufferSize, 'b');
+  page += big + "\n{{template \"nope\"}}";
+  Write("index.html", page);
+  ASSERT_FALSE(app_.initTemplates());
+  http::Request r;
+  r.method = "GET";
+  r.path = r.raw_path = r.target = "/";
+
+  PieceRecorder w;
+  app_.homeHandler(w, r);
+  EXPECT_EQ(w.status(), 200);
+  EXPECT_EQ(w.body(), small + big +
+                          "\ntemplate: index.html:2:11: executing \"index.html\" at "
+                          "<{{template \"nope\"}}>: template \"nope\" not defined\n");
+  // The small pieces leave gathered, none above the buffer's size, as the
+  // page is made; the long text goes on whole.
+  size_t sent = 0, k = 0;
+  for (; k < w.pieces.size() && sent < small.size(); ++k) {
+    EXPECT_LE(w.pieces[k], kPageBufferSize);
+    if (sent + w.pieces[k] < small.size()) {
+      EXPECT_GT(w.pieces[k], kPageBufferSize - 16);
+    }
+    sent += w.pieces[k];
+  }
+  EXPECT_EQ(sent, small.size());
+  EXPECT_GE(k, small.size() / kPageBufferSize);
+  ASSERT_LT(k, w.pieces.size());
+  EXPECT_EQ(w.pieces[k], big.size() + 1);  // with its newline
+
+  // A response that fails stops the execution at that write.
+  PieceRecorder broken(1);
+  app_.homeHandler(broken, r);
+  EXPECT_EQ(broken.pieces.size(), 1u);
+  EXPECT_EQ(broken.body(), small.substr(0, broken.pieces[0]));
 }
 
 TEST_F(TemplatesTest, RecursionIsBounded) {

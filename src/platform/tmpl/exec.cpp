@@ -3,8 +3,13 @@
 // internal exception and becomes the returned Error.
 #include "platform/tmpl/exec.h"
 
+#include <cstddef>
 #include <cstdint>
+#include <new>
 #include <optional>
+#include <span>
+#include <string_view>
+#include <vector>
 
 #include "platform/strings/quote.h"
 #include "platform/strings/utf8.h"
@@ -35,6 +40,32 @@ enum class ArgKind {
 using Args = std::vector<NodePtr>;
 const Args kNoArgs;
 
+// kInlineArgs is how many arguments a function call keeps in its own frame.
+constexpr size_t kInlineArgs = 3;
+
+// InlineArgs holds up to kInlineArgs arguments; only those pushed are made,
+// and they are let go also when a failure unwinds the call.
+class InlineArgs {
+ public:
+  InlineArgs() = default;
+  InlineArgs(const InlineArgs&) = delete;
+  InlineArgs& operator=(const InlineArgs&) = delete;
+  ~InlineArgs() {
+    for (size_t i = 0; i < n_; ++i) data()[i].~Value();
+  }
+  void Push(Value v) {
+    new (raw_ + n_ * sizeof(Value)) Value(std::move(v));
+    ++n_;
+  }
+  size_t size() const { return n_; }
+  std::span<const Value> span() { return {data(), n_}; }
+
+ private:
+  Value* data() { return std::launder(reinterpret_cast<Value*>(raw_)); }
+  alignas(Value) unsigned char raw_[kInlineArgs * sizeof(Value)];
+  size_t n_ = 0;
+};
+
 class State {
  public:
   State(const Set& set, const Tree& tree, Writer& w)
@@ -51,8 +82,9 @@ class State {
   }
 
  private:
+  // Var is one variable in scope; its name lives in the tree.
   struct Var {
-    std::string name;
+    std::string_view name;
     Value value;
   };
 
@@ -119,11 +151,11 @@ class State {
 
   [[gnu::noinline]] void WalkAction(const Value& dot, const ActionNode* a) {
     Value v = EvalPipeline(dot, a->pipe.get());
-    if (a->pipe->decl.empty()) {
-      std::string s;
-      AppendValue(s, v);
-      Write(s);
-    }
+    if (!a->pipe->decl.empty()) return;
+    if (v.is(Kind::kString)) return Write(v.AsString());  // as AppendValue would write it
+    std::string s;
+    AppendValue(s, v);
+    Write(s);
   }
 
   [[gnu::noinline]] void WalkBranch(const Value& dot, const BranchNode* b) {
@@ -134,20 +166,23 @@ class State {
     } else if (b->else_list) {
       Walk(dot, b->else_list.get());
     }
-    vars_.resize(mark);
+    if (vars_.size() > mark) vars_.erase(vars_.begin() + static_cast<ptrdiff_t>(mark), vars_.end());
   }
 
   [[gnu::noinline]] void WalkTemplate(const Value& dot, const TemplateNode* t) {
-    const Tree* tree = set_.Lookup(t->name);
+    // A call is bound to its template when the set is built; a tree run
+    // outside a built set looks the name up.
+    const Tree* tree = t->target ? t->target : set_.Lookup(t->name);
     if (tree == nullptr) Fail(t, "template " + strings::Quote(t->name) + " not defined");
     if (depth_ >= kMaxTemplateDepth) {
       Fail(t, "exceeded maximum template depth (" + std::to_string(kMaxTemplateDepth) + ")");
     }
     Value new_dot = t->pipe ? EvalPipeline(dot, t->pipe.get()) : Value::Missing();
-    // A called template sees none of the caller's variables.
-    std::vector<Var> saved_vars = std::move(vars_);
+    // A called template sees none of the caller's variables: its own begin
+    // at var_base_.
+    size_t saved_base = var_base_;
+    var_base_ = vars_.size();
     const Tree* saved_tree = tree_;
-    vars_.clear();
     vars_.push_back({"$", new_dot});
     tree_ = tree;
     ++depth_;
@@ -156,7 +191,8 @@ class State {
     Walk(new_dot, tree->root.get());
     --depth_;
     tree_ = saved_tree;
-    vars_ = std::move(saved_vars);
+    vars_.erase(vars_.begin() + static_cast<ptrdiff_t>(var_base_), vars_.end());
+    var_base_ = saved_base;
   }
 
   Value EvalPipeline(const Value& dot, const PipeNode* pipe) {
@@ -210,7 +246,7 @@ class State {
       case NodeType::kNumber:
         return Constant(static_cast<const NumberNode*>(first));
       case NodeType::kString:
-        return Value(static_cast<const StringNode*>(first)->text);
+        return Value::Borrowed(static_cast<const StringNode*>(first)->text);
       default:
         Fail(first, "can't evaluate command " + strings::Quote(first->String()));
     }
@@ -267,7 +303,7 @@ class State {
 
   Value EvalFunction(const Value& dot, const IdentifierNode* ident, const Node* cmd,
                      const Args& args, const Value* final) {
-    const Builtin* b = FindBuiltin(ident->ident);
+    const Builtin* b = ident->builtin;
     if (b == nullptr) Fail(ident, strings::Quote(ident->ident) + " is not a defined function");
     size_t nargs = args.empty() ? 0 : args.size() - 1;
     size_t num_in = nargs + (final ? 1 : 0);
@@ -282,7 +318,7 @@ class State {
     }
     if (b->call == nullptr) {
       // and, or: evaluate only as far as the outcome is open.
-      bool is_or = ident->ident == "or";
+      bool is_or = b->name == "or";
       Value v = Value::Missing();
       for (size_t i = 1; i < args.size(); ++i) {
         v = EvalArg(dot, ArgKind::kRaw, args[i].get());
@@ -291,19 +327,31 @@ class State {
       if (final) v = *final;
       return v;
     }
-    std::vector<Value> values;
-    values.reserve(num_in);
     auto kind = [&](size_t i) {
       if (i == 0 && b->string_first) return ArgKind::kString;
       return b->any_args ? ArgKind::kAny : ArgKind::kRaw;
     };
-    for (size_t i = 1; i < args.size(); ++i) {
-      values.push_back(EvalArg(dot, kind(i - 1), args[i].get()));
-    }
-    if (final) values.push_back(Validate(cmd, *final, kind(values.size())));
     Value out;
     std::string err;
-    if (!b->call(values, &out, &err)) Fail(cmd, "error calling " + ident->ident + ": " + err);
+    bool ok;
+    if (num_in <= kInlineArgs) {
+      // The usual call: its arguments stay in this frame.
+      InlineArgs in;
+      for (size_t i = 1; i < args.size(); ++i)
+        in.Push(EvalArg(dot, kind(in.size()), args[i].get()));
+      if (final) in.Push(Validate(cmd, *final, kind(in.size())));
+      ok = b->call(in.span(), &out, &err);
+    } else {
+      size_t base = args_.size();
+      for (size_t i = 1; i < args.size(); ++i) {
+        Value v = EvalArg(dot, kind(i - 1), args[i].get());
+        args_.push_back(std::move(v));
+      }
+      if (final) args_.push_back(Validate(cmd, *final, kind(args_.size() - base)));
+      ok = b->call(std::span<const Value>(args_.data() + base, args_.size() - base), &out, &err);
+      args_.resize(base);
+    }
+    if (!ok) Fail(cmd, "error calling " + ident->ident + ": " + err);
     return out;
   }
 
@@ -350,7 +398,7 @@ class State {
     }
     if (kind == ArgKind::kString) {
       if (n->type != NodeType::kString) Fail(n, "expected string; found " + n->String());
-      return Value(static_cast<const StringNode*>(n)->text);
+      return Value::Borrowed(static_cast<const StringNode*>(n)->text);
     }
     switch (n->type) {
       case NodeType::kBool:
@@ -358,21 +406,21 @@ class State {
       case NodeType::kNumber:
         return Constant(static_cast<const NumberNode*>(n));
       case NodeType::kString:
-        return Value(static_cast<const StringNode*>(n)->text);
+        return Value::Borrowed(static_cast<const StringNode*>(n)->text);
       default:
         Fail(n, "can't handle " + n->String() + " for arg");
     }
   }
 
   Value VarValue(const Node* at, const std::string& name) {
-    for (size_t i = vars_.size(); i-- > 0;) {
+    for (size_t i = vars_.size(); i-- > var_base_;) {
       if (vars_[i].name == name) return vars_[i].value;
     }
     Fail(at, "undefined variable: " + name);
   }
 
   void SetVar(const Node* at, const std::string& name, const Value& v) {
-    for (size_t i = vars_.size(); i-- > 0;) {
+    for (size_t i = vars_.size(); i-- > var_base_;) {
       if (vars_[i].name == name) {
         vars_[i].value = v;
         return;
@@ -385,6 +433,10 @@ class State {
   const Tree* tree_;
   Writer& w_;
   std::vector<Var> vars_;
+  size_t var_base_ = 0;  // where the running template's variables begin
+  // args_ holds the arguments of the function calls under way that have more
+  // than kInlineArgs, innermost last, so that calls need no list of their own.
+  std::vector<Value> args_;
   int depth_ = 0;
   uintptr_t stack_base_;
 };

@@ -75,8 +75,16 @@ TEST(Exec, VariablesAndPipelines) {
       {"{{\"x\" | printf \"%s-%s\" \"y\"}}", "y-x"},
       {"{{1 | print 2 | print 3}}", "32 1"},  // no space before a string operand
       {"{{(print 1 2) | len}}", "3"},
+      // Calls of up to three arguments and longer ones, nested in each other.
+      {"{{3 | print 1 2}} {{4 | print 1 2 3}} {{print 1 (print 2 3 4 5) 6 7}}",
+       "1 2 3 1 2 3 4 12 3 4 56 7"},
       {"{{print (len \"abc\") (index \"abc\" 0)}}", "3 97"},
       {"{{$x := (print \"q\")}}{{$x}}{{$x | len}}", "q1"},
+      // A called template's $ is its own dot; the caller's variables are back after it.
+      {"{{define \"a\"}}{{$}}{{$z := 9}}{{$z}}{{end}}"
+       "{{define \"b\"}}{{$y := .}}{{template \"a\" 3}}{{$y}}{{$}}{{end}}"
+       "{{$x := 1}}{{template \"b\" 2}}{{$x}}{{$}}",
+       "39221<no value>"},
   });
 }
 
@@ -120,6 +128,16 @@ TEST(Exec, Errors) {
        true},
       {"{{define \"d\"}}\n {{len 3}}{{end}}{{template \"d\"}}",
        "template: t:2:3: executing \"d\" at <len 3>: error calling len: len of type int", true},
+      // A failure while arguments are evaluated lets go of those made so far
+      // (heap strings, so that a leak would show under the sanitizers).
+      {"{{print (print \"a string longer than a short one\") (index \"x\" 5)}}",
+       "template: t:1:52: executing \"t\" at <index \"x\" 5>: error calling index: index out of "
+       "range: 5",
+       true},
+      {"{{print 1 2 (print \"a string longer than a short one\") (index \"x\" 5)}}",
+       "template: t:1:56: executing \"t\" at <index \"x\" 5>: error calling index: index out of "
+       "range: 5",
+       true},
       {"{{nil}}", "template: t:1:2: executing \"t\" at <nil>: nil is not a command", true},
       {"{{1 2}}", "template: t:1:2: executing \"t\" at <1>: can't give argument to non-function 1",
        true},

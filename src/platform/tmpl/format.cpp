@@ -165,7 +165,7 @@ void AppendValue(std::string& out, const Value& v) {
   }
 }
 
-std::string Sprint(const std::vector<Value>& args) {
+std::string Sprint(std::span<const Value> args) {
   std::string out;
   bool prev_string = false;
   for (size_t i = 0; i < args.size(); ++i) {
@@ -177,7 +177,7 @@ std::string Sprint(const std::vector<Value>& args) {
   return out;
 }
 
-std::string Sprintln(const std::vector<Value>& args) {
+std::string Sprintln(std::span<const Value> args) {
   std::string out;
   for (size_t i = 0; i < args.size(); ++i) {
     if (i > 0) out.push_back(' ');
@@ -301,10 +301,12 @@ void AppendFloat(std::string& out, double f, char verb, const Directive& sp) {
   if ((verb == 'g' || verb == 'G') && sp.prec < 0 && !sp.sharp) {
     s = ShortestFloat(f, verb);
     if (s[0] != '-') {
+      // One character, inserted as such: the string form trips a false
+      // overlap warning of GCC 12 once inlined.
       if (sp.plus)
-        s.insert(0, "+");
+        s.insert(s.begin(), '+');
       else if (sp.space)
-        s.insert(0, " ");
+        s.insert(s.begin(), ' ');
     }
   } else {
     std::string fmt = "%";
@@ -334,7 +336,7 @@ void AppendFloat(std::string& out, double f, char verb, const Directive& sp) {
   Pad(out, s, sp, false);
 }
 
-void AppendString(std::string& out, const std::string& v, char verb, const Directive& sp) {
+void AppendString(std::string& out, std::string_view v, char verb, const Directive& sp) {
   std::string s;
   switch (verb) {
     case 'v':
@@ -468,7 +470,7 @@ bool ParseNum(std::string_view f, size_t* i, int* n) {
 }
 
 // StarArg takes an int argument for a '*' width or precision.
-bool StarArg(const std::vector<Value>& args, size_t* argn, int* n) {
+bool StarArg(std::span<const Value> args, size_t* argn, int* n) {
   if (*argn >= args.size()) return false;
   const Value& a = args[*argn];
   ++*argn;
@@ -479,7 +481,7 @@ bool StarArg(const std::vector<Value>& args, size_t* argn, int* n) {
 
 }  // namespace
 
-std::string Sprintf(std::string_view f, const std::vector<Value>& args) {
+std::string Sprintf(std::string_view f, std::span<const Value> args) {
   std::string out;
   size_t argn = 0;
   size_t i = 0;

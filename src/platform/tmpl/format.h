@@ -3,6 +3,7 @@
 // and a printf with the usual verbs, flags, width and precision.
 #pragma once
 
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -16,15 +17,15 @@ void AppendValue(std::string& out, const Value& v);
 
 // Sprint joins the default forms, with a space between two operands when
 // neither is a string.
-std::string Sprint(const std::vector<Value>& args);
+std::string Sprint(std::span<const Value> args);
 
 // Sprintln joins the default forms with spaces and ends with a newline.
-std::string Sprintln(const std::vector<Value>& args);
+std::string Sprintln(std::span<const Value> args);
 
 // Sprintf formats `args` by `format`. Faults show in the output as the
 // verbs' error forms: "%!d(string=x)", "%!d(MISSING)", "%!(EXTRA int=1)",
 // "%!(NOVERB)", "%!(BADWIDTH)", "%!(BADPREC)".
-std::string Sprintf(std::string_view format, const std::vector<Value>& args);
+std::string Sprintf(std::string_view format, std::span<const Value> args);
 
 // ShortestFloat writes `f` with the fewest digits that read back exactly, as
 // %v and %g do: exponent form ("1e+06") when the decimal exponent is below -4

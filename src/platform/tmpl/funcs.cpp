@@ -11,7 +11,7 @@ namespace tavrelin::tmpl {
 namespace {
 
 using Kind = Value::Kind;
-using Args = std::vector<Value>;
+using Args = std::span<const Value>;
 
 bool Fail(std::string* err, std::string msg) {
   *err = std::move(msg);
@@ -33,12 +33,12 @@ bool IndexArg(const Value& index, size_t cap, size_t* x, std::string* err) {
   return true;
 }
 
-bool Not(const Args& a, Value* out, std::string*) {
+bool Not(Args a, Value* out, std::string*) {
   *out = Value(!a[0].Truth());
   return true;
 }
 
-bool Len(const Args& a, Value* out, std::string* err) {
+bool Len(Args a, Value* out, std::string* err) {
   const Value& v = a[0];
   switch (v.kind()) {
     case Kind::kString:
@@ -58,7 +58,7 @@ bool Len(const Args& a, Value* out, std::string* err) {
   }
 }
 
-bool Index(const Args& a, Value* out, std::string* err) {
+bool Index(Args a, Value* out, std::string* err) {
   Value item = a[0];
   if (item.IsNilish()) return Fail(err, "index of untyped nil");
   for (size_t k = 1; k < a.size(); ++k) {
@@ -100,7 +100,7 @@ bool Index(const Args& a, Value* out, std::string* err) {
   return true;
 }
 
-bool Slice(const Args& a, Value* out, std::string* err) {
+bool Slice(Args a, Value* out, std::string* err) {
   const Value& item = a[0];
   size_t n = a.size() - 1;
   if (item.IsNilish()) return Fail(err, "slice of untyped nil");
@@ -127,7 +127,7 @@ bool Slice(const Args& a, Value* out, std::string* err) {
                 "invalid slice index: " + std::to_string(idx[1]) + " > " + std::to_string(idx[2]));
   }
   if (item.is(Kind::kString)) {
-    *out = Value(item.AsString().substr(idx[0], idx[1] - idx[0]));
+    *out = item.Substr(idx[0], idx[1] - idx[0]);
   } else {
     const auto& l = item.AsList();
     *out = Value(Value::List(l.begin() + static_cast<ptrdiff_t>(idx[0]),
@@ -181,7 +181,7 @@ bool EqualTo(const Value& x, const Value& y, bool* truth, std::string* err) {
   return Fail(err, "non-comparable type " + shown + ": " + TypeOf(y));
 }
 
-bool Eq(const Args& a, Value* out, std::string* err) {
+bool Eq(Args a, Value* out, std::string* err) {
   if (a.size() < 2) return Fail(err, "missing argument for comparison");
   for (size_t k = 1; k < a.size(); ++k) {
     bool t;
@@ -195,7 +195,7 @@ bool Eq(const Args& a, Value* out, std::string* err) {
   return true;
 }
 
-bool Ne(const Args& a, Value* out, std::string* err) {
+bool Ne(Args a, Value* out, std::string* err) {
   bool t;
   if (!EqualTo(a[0], a[1], &t, err)) return false;
   *out = Value(!t);
@@ -222,75 +222,75 @@ bool LessThan(const Value& x, const Value& y, bool* truth, std::string* err) {
   }
 }
 
-bool Lt(const Args& a, Value* out, std::string* err) {
+bool Lt(Args a, Value* out, std::string* err) {
   bool t;
   if (!LessThan(a[0], a[1], &t, err)) return false;
   *out = Value(t);
   return true;
 }
 
-bool LessEqual(const Args& a, bool* t, std::string* err) {
+bool LessEqual(Args a, bool* t, std::string* err) {
   if (!LessThan(a[0], a[1], t, err)) return false;
   if (*t) return true;
   return EqualTo(a[0], a[1], t, err);
 }
 
-bool Le(const Args& a, Value* out, std::string* err) {
+bool Le(Args a, Value* out, std::string* err) {
   bool t;
   if (!LessEqual(a, &t, err)) return false;
   *out = Value(t);
   return true;
 }
 
-bool Gt(const Args& a, Value* out, std::string* err) {
+bool Gt(Args a, Value* out, std::string* err) {
   bool t;
   if (!LessEqual(a, &t, err)) return false;
   *out = Value(!t);
   return true;
 }
 
-bool Ge(const Args& a, Value* out, std::string* err) {
+bool Ge(Args a, Value* out, std::string* err) {
   bool t;
   if (!LessThan(a[0], a[1], &t, err)) return false;
   *out = Value(!t);
   return true;
 }
 
-bool Print(const Args& a, Value* out, std::string*) {
+bool Print(Args a, Value* out, std::string*) {
   *out = Value(Sprint(a));
   return true;
 }
 
-bool Println(const Args& a, Value* out, std::string*) {
+bool Println(Args a, Value* out, std::string*) {
   *out = Value(Sprintln(a));
   return true;
 }
 
-bool Printf(const Args& a, Value* out, std::string*) {
-  *out = Value(Sprintf(a[0].AsString(), Args(a.begin() + 1, a.end())));
+bool Printf(Args a, Value* out, std::string*) {
+  *out = Value(Sprintf(a[0].AsString(), a.subspan(1)));
   return true;
 }
 
 // EscaperInput is the text an escaper works on: a lone string argument as it
 // is, otherwise the arguments printed together (nil as "<no value>").
 std::string EscaperInput(const Args& a) {
-  if (a.size() == 1 && a[0].is(Kind::kString)) return a[0].AsString();
-  Args shown;
+  if (a.size() == 1 && a[0].is(Kind::kString)) return std::string(a[0].AsString());
+  std::vector<Value> shown;
   for (const Value& v : a) shown.push_back(v.IsNilish() ? Value("<no value>") : v);
   return Sprint(shown);
 }
 
-bool Html(const Args& a, Value* out, std::string*) {
+bool Html(Args a, Value* out, std::string*) {
   *out = Value(strings::HtmlEscape(EscaperInput(a), strings::HtmlNul::kReplace));
   return true;
 }
 
-bool Js(const Args& a, Value* out, std::string*) {
+bool Js(Args a, Value* out, std::string*) {
   *out = Value(JSEscape(EscaperInput(a)));
   return true;
 }
 
-bool UrlQuery(const Args& a, Value* out, std::string*) {
+bool UrlQuery(Args a, Value* out, std::string*) {
   *out = Value(QueryEscape(EscaperInput(a)));
   return true;
 }

@@ -2,6 +2,7 @@
 // le, gt, ge, len, index, slice, print, printf, println, html, js, urlquery.
 #pragma once
 
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -21,7 +22,7 @@ struct Builtin {
   bool string_first;
   // Call computes the result; on failure it returns false and sets *err to
   // the function's message (e.g. "index out of range: 5").
-  bool (*call)(const std::vector<Value>& args, Value* out, std::string* err);
+  bool (*call)(std::span<const Value> args, Value* out, std::string* err);
 };
 
 // FindBuiltin returns the function named `name`, or null.

@@ -12,6 +12,9 @@
 
 namespace tavrelin::tmpl {
 
+struct Builtin;
+struct Tree;
+
 enum class NodeType {
   kText,
   kComment,
@@ -77,10 +80,13 @@ struct ListNode : Node {
   std::vector<NodePtr> nodes;
 };
 
+// IdentifierNode names a function; the parser resolves it to `builtin`.
 struct IdentifierNode : Node {
-  IdentifierNode(size_t p, std::string i) : Node(NodeType::kIdentifier, p), ident(std::move(i)) {}
+  IdentifierNode(size_t p, std::string i, const Builtin* b)
+      : Node(NodeType::kIdentifier, p), ident(std::move(i)), builtin(b) {}
   void WriteTo(std::string& out) const override { out += ident; }
   std::string ident;
+  const Builtin* builtin;
 };
 
 // VariableNode is "$x" or "$x.Field.Field": ident[0] is the variable.
@@ -237,6 +243,8 @@ struct BranchNode : Node {
 };
 
 // TemplateNode is {{template "name" pipeline}}; the pipeline may be null.
+// `target` is the template of that name in the set the node belongs to, bound
+// once the set is complete (null: the set has none).
 struct TemplateNode : Node {
   TemplateNode(size_t p, int l, std::string n, std::unique_ptr<PipeNode> pp)
       : Node(NodeType::kTemplate, p), line(l), name(std::move(n)), pipe(std::move(pp)) {}
@@ -244,6 +252,7 @@ struct TemplateNode : Node {
   int line;
   std::string name;
   std::unique_ptr<PipeNode> pipe;
+  const Tree* target = nullptr;
 };
 
 // SimpleNode covers {{break}}, {{continue}}, {{else}} and {{end}}.

@@ -416,9 +416,11 @@ class Parser {
   NodePtr Term() {
     Item t = NextNonSpace();
     switch (t.type) {
-      case ItemType::kIdentifier:
-        if (!FindBuiltin(t.val)) Errorf("function " + strings::Quote(t.val) + " not defined");
-        return std::make_unique<IdentifierNode>(t.pos, std::string(t.val));
+      case ItemType::kIdentifier: {
+        const Builtin* b = FindBuiltin(t.val);
+        if (!b) Errorf("function " + strings::Quote(t.val) + " not defined");
+        return std::make_unique<IdentifierNode>(t.pos, std::string(t.val), b);
+      }
       case ItemType::kDot:
         return std::make_unique<DotNode>(t.pos);
       case ItemType::kNil:

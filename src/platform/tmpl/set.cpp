@@ -29,6 +29,34 @@ Error Set::ExecuteTemplate(Writer& w, std::string_view name, const Value* data) 
   return ExecuteTree(*this, *t, w, data);
 }
 
+namespace {
+
+// BindCalls points each template call below `n` at the template of `set`
+// that it names, so that execution finds it without a look-up.
+void BindCalls(const Set& set, Node* n) {
+  switch (n->type) {
+    case NodeType::kList:
+      for (auto& child : static_cast<ListNode*>(n)->nodes) BindCalls(set, child.get());
+      break;
+    case NodeType::kIf:
+    case NodeType::kWith: {
+      auto* b = static_cast<BranchNode*>(n);
+      BindCalls(set, b->list.get());
+      if (b->else_list) BindCalls(set, b->else_list.get());
+      break;
+    }
+    case NodeType::kTemplate: {
+      auto* t = static_cast<TemplateNode*>(n);
+      t->target = set.Lookup(t->name);
+      break;
+    }
+    default:
+      break;
+  }
+}
+
+}  // namespace
+
 SetBuilder::SetBuilder() : set_(std::make_shared<Set>()) {}
 
 Error SetBuilder::Add(const std::string& name, std::string text) {
@@ -42,13 +70,16 @@ Error SetBuilder::Add(const std::string& name, std::string text) {
   for (auto& [n, tree] : trees) {
     auto it = set_->trees_.find(n);
     if (it != set_->trees_.end() && IsEmptyTree(tree->root.get())) continue;
-    set_->trees_[n] = std::shared_ptr<const Tree>(std::move(tree));
+    set_->trees_[n] = std::shared_ptr<Tree>(std::move(tree));
   }
   return Error();
 }
 
 std::shared_ptr<const Set> SetBuilder::Finish() {
   if (!any_) return nullptr;
+  for (auto& [name, tree] : set_->trees_) {
+    if (tree->root) BindCalls(*set_, tree->root.get());
+  }
   std::shared_ptr<const Set> out = std::move(set_);
   set_ = std::make_shared<Set>();
   any_ = false;

@@ -41,7 +41,8 @@ class Set {
  private:
   friend class SetBuilder;
   std::string entry_;
-  std::map<std::string, std::shared_ptr<const Tree>, std::less<>> trees_;
+  // The trees change only while the builder binds their template calls.
+  std::map<std::string, std::shared_ptr<Tree>, std::less<>> trees_;
 };
 
 // SetBuilder parses files into a new set, one at a time.
@@ -55,7 +56,8 @@ class SetBuilder {
   // so a later file with the entry's name is parsed into the entry template.
   // Within one file a name may be defined non-empty only once.
   Error Add(const std::string& name, std::string text);
-  // Finish hands out the set; null when no file was added.
+  // Finish binds every template call to the template it names and hands out
+  // the set; null when no file was added.
   std::shared_ptr<const Set> Finish();
 
  private:

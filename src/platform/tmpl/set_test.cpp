@@ -42,6 +42,13 @@ TEST(Set, FilesEntryAndRedefinition) {
        {{"index.html", "{{template \"b.html\"}}{{define \"b.html\"}}defined{{end}}"},
         {"b.html", "file"}},
        "file"},
+      {"calls inside if, else and with reach templates of later files",
+       {{"index.html",
+         "{{if 0}}{{else}}{{with 1}}{{template \"p\"}}{{end}}{{end}}"
+         "{{if 1}}{{template \"q\" .}}{{end}}"},
+        {"b.html",
+         "{{define \"p\"}}p{{end}}{{define \"q\"}}{{with 2}}{{template \"p\"}}{{end}}{{end}}"}},
+       "pp"},
       {"block defines and calls, a later define overrides",
        {{"index.html", "[{{block \"b\" .}}default{{end}}]"},
         {"x.html", "{{define \"b\"}}over{{end}}"}},

@@ -1,7 +1,7 @@
 // Value: the data that templates compute with and print. A value is missing
 // (no data at all, printed as "<no value>"), nil, a bool, a 64-bit integer, a
-// double, a string, a list or a string-keyed map. Lists and maps are shared
-// and never change once built, so copies are cheap.
+// double, a string, a list or a string-keyed map. Strings, lists and maps are
+// shared and never change once built, so copies are cheap.
 #pragma once
 
 #include <concepts>
@@ -10,48 +10,69 @@
 #include <memory>
 #include <string>
 #include <string_view>
-#include <variant>
 #include <vector>
 
 namespace tavrelin::tmpl {
 
 class Value {
  public:
-  enum class Kind { kMissing, kNil, kBool, kInt, kFloat, kString, kList, kMap };
+  enum class Kind : uint8_t { kMissing, kNil, kBool, kInt, kFloat, kString, kList, kMap };
   using List = std::vector<Value>;
   using Map = std::map<std::string, Value, std::less<>>;
 
   // Value() is nil.
-  Value() : v_(nullptr) {}
-  Value(std::nullptr_t) : v_(nullptr) {}
-  Value(bool b) : v_(b) {}
+  Value() = default;
+  Value(std::nullptr_t) {}
+  Value(bool b) : kind_(Kind::kBool) { num_.b = b; }
   template <std::integral T>
-  requires(!std::same_as<T, bool>) Value(T i) : v_(static_cast<int64_t>(i)) {}
-  Value(double f) : v_(f) {}
-  Value(std::string s) : v_(std::move(s)) {}
-  Value(std::string_view s) : v_(std::string(s)) {}
-  Value(const char* s) : v_(std::string(s)) {}
-  Value(List l) : v_(std::make_shared<const List>(std::move(l))) {}
-  Value(Map m) : v_(std::make_shared<const Map>(std::move(m))) {}
+  requires(!std::same_as<T, bool>) Value(T i) : kind_(Kind::kInt) {
+    num_.i = static_cast<int64_t>(i);
+  }
+  Value(double f) : kind_(Kind::kFloat) { num_.f = f; }
+  Value(std::string s) : kind_(Kind::kString) {
+    auto owned = std::make_shared<const std::string>(std::move(s));
+    str_ = *owned;
+    ref_ = std::move(owned);
+  }
+  Value(std::string_view s) : Value(std::string(s)) {}
+  Value(const char* s) : Value(std::string(s)) {}
+  Value(List l) : kind_(Kind::kList), ref_(std::make_shared<const List>(std::move(l))) {}
+  Value(Map m) : kind_(Kind::kMap), ref_(std::make_shared<const Map>(std::move(m))) {}
 
   // Missing is the absent value: what `.` is when a template runs without data.
   static Value Missing() {
     Value v;
-    v.v_ = MissingTag{};
+    v.kind_ = Kind::kMissing;
+    return v;
+  }
+  // Borrowed is a string value that refers to `s` without a copy: the bytes
+  // must outlive the value and its copies (the text of a parsed template
+  // outlives every execution of it).
+  static Value Borrowed(std::string_view s) {
+    Value v;
+    v.kind_ = Kind::kString;
+    v.str_ = s;
+    return v;
+  }
+  // Substr is the part of a string value from `pos` of `n` bytes; it shares
+  // the bytes of this one.
+  Value Substr(size_t pos, size_t n) const {
+    Value v = *this;
+    v.str_ = str_.substr(pos, n);
     return v;
   }
 
-  Kind kind() const { return static_cast<Kind>(v_.index()); }
-  bool is(Kind k) const { return kind() == k; }
+  Kind kind() const { return kind_; }
+  bool is(Kind k) const { return kind_ == k; }
   // IsNilish: missing or nil, which the builtins treat alike.
-  bool IsNilish() const { return is(Kind::kMissing) || is(Kind::kNil); }
+  bool IsNilish() const { return kind_ == Kind::kMissing || kind_ == Kind::kNil; }
 
-  bool AsBool() const { return std::get<bool>(v_); }
-  int64_t AsInt() const { return std::get<int64_t>(v_); }
-  double AsFloat() const { return std::get<double>(v_); }
-  const std::string& AsString() const { return std::get<std::string>(v_); }
-  const List& AsList() const { return *std::get<std::shared_ptr<const List>>(v_); }
-  const Map& AsMap() const { return *std::get<std::shared_ptr<const Map>>(v_); }
+  bool AsBool() const { return num_.b; }
+  int64_t AsInt() const { return num_.i; }
+  double AsFloat() const { return num_.f; }
+  std::string_view AsString() const { return str_; }
+  const List& AsList() const { return *static_cast<const List*>(ref_.get()); }
+  const Map& AsMap() const { return *static_cast<const Map*>(ref_.get()); }
 
   // TypeName names the value's type the way messages show it, e.g. "int",
   // "string", "[]interface {}".
@@ -62,10 +83,16 @@ class Value {
   bool Truth() const;
 
  private:
-  struct MissingTag {};
-  std::variant<MissingTag, std::nullptr_t, bool, int64_t, double, std::string,
-               std::shared_ptr<const List>, std::shared_ptr<const Map>>
-      v_;
+  Kind kind_ = Kind::kNil;
+  union {
+    bool b;
+    int64_t i;
+    double f;
+  } num_{.i = 0};
+  std::string_view str_;  // a string's bytes, in ref_ unless borrowed
+  // What keeps the string, list or map alive: shared by copies, so that a
+  // copy costs no allocation.
+  std::shared_ptr<const void> ref_;
 };
 
 }  // namespace tavrelin::tmpl
