@@ -1,6 +1,6 @@
 // BuildKeyboard for the native build (TAVRELIN_KEYBOARD=native): the
 // system's own key injection.
-#include "keys/keyboard_backends.h"
+#include "keys/backends/keyboard_backends.h"
 
 namespace tavrelin::keys {
 

@@ -5,8 +5,8 @@
 #include <string>
 #include <string_view>
 
+#include "keys/backends/keyboard_backends.h"
 #include "keys/key.h"
-#include "keys/keyboard_backends.h"
 
 namespace tavrelin::keys {
 namespace {

@@ -1,6 +1,6 @@
 // BuildKeyboard for the trace build (TAVRELIN_KEYBOARD=trace): events go to
 // standard error as text, nothing reaches the system.
-#include "keys/keyboard_backends.h"
+#include "keys/backends/keyboard_backends.h"
 
 namespace tavrelin::keys {
 

@@ -2,7 +2,7 @@
 // uinput device (a pipe), the device kept after first use, failures that are
 // not remembered, the fall-back sink, the real openers' errors, and the X
 // sink against a fake X server.
-#include "keys/keyboard_linux.h"
+#include "keys/backends/keyboard_linux.h"
 
 #include <fcntl.h>
 #include <linux/input.h>
@@ -18,8 +18,8 @@
 #include <tuple>
 #include <vector>
 
+#include "keys/backends/keyboard_backends.h"
 #include "keys/key.h"
-#include "keys/keyboard_backends.h"
 #include "platform/x11/fake_server_test_util.h"
 #include "platform/x11/wire.h"
 

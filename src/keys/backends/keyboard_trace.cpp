@@ -3,8 +3,8 @@
 #include <cstdint>
 #include <string>
 
-#include "keys/keyboard_backends.h"
-#include "keys/stderr_output.h"
+#include "keys/backends/keyboard_backends.h"
+#include "keys/backends/stderr_output.h"
 
 namespace tavrelin::keys {
 namespace {

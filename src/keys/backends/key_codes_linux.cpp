@@ -1,6 +1,6 @@
 // Linux key codes: the tables from PC set-1 scan codes and from Windows
 // virtual-key codes to the kernel's KEY_* codes.
-#include "keys/key_codes_linux.h"
+#include "keys/backends/key_codes_linux.h"
 
 #include <linux/input-event-codes.h>
 

@@ -1,7 +1,7 @@
 // Tests of the Linux key codes: every row of the key table, by name, against
 // the kernel key a Linux user would expect it to press, written out here
 // apart from the tables under test; and the rules of the scan-code lookup.
-#include "keys/key_codes_linux.h"
+#include "keys/backends/key_codes_linux.h"
 
 #include <linux/input-event-codes.h>
 

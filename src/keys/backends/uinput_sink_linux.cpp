@@ -13,8 +13,8 @@
 #include <string>
 #include <thread>
 
-#include "keys/key_codes_linux.h"
-#include "keys/keyboard_linux.h"
+#include "keys/backends/key_codes_linux.h"
+#include "keys/backends/keyboard_linux.h"
 
 namespace tavrelin::keys {
 namespace {

@@ -2,7 +2,7 @@
 // error (one line per event, "\n" alone at the end, on Windows too).
 #include <gtest/gtest.h>
 
-#include "keys/keyboard_backends.h"
+#include "keys/backends/keyboard_backends.h"
 
 namespace tavrelin::keys {
 namespace {

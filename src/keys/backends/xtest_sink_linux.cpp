@@ -4,7 +4,7 @@
 #include <string>
 #include <utility>
 
-#include "keys/keyboard_linux.h"
+#include "keys/backends/keyboard_linux.h"
 #include "platform/x11/connection.h"
 #include "platform/x11/wire.h"
 

@@ -1,13 +1,13 @@
 // SystemKeyboard on Linux, and the keyboard that maps events to Linux keys
 // and keeps the sink it opened on first use.
-#include "keys/keyboard_linux.h"
+#include "keys/backends/keyboard_linux.h"
 
 #include <stdlib.h>
 
 #include <utility>
 
-#include "keys/key_codes_linux.h"
-#include "keys/keyboard_backends.h"
+#include "keys/backends/key_codes_linux.h"
+#include "keys/backends/keyboard_backends.h"
 #include "platform/mutex.h"
 #include "platform/thread_annotations.h"
 

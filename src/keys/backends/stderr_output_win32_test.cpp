@@ -13,7 +13,7 @@
 #include <iterator>
 #include <string>
 
-#include "keys/stderr_output.h"
+#include "keys/backends/stderr_output.h"
 
 namespace tavrelin::keys {
 namespace {

@@ -5,8 +5,8 @@
 
 #include <gtest/gtest.h>
 
-#include "keys/keyboard_backends.h"
-#include "keys/keyboard_win32.h"
+#include "keys/backends/keyboard_backends.h"
+#include "keys/backends/keyboard_win32.h"
 
 namespace tavrelin::keys {
 namespace {

@@ -7,8 +7,8 @@
 #include <tuple>
 #include <utility>
 
-#include "keys/keyboard_backends.h"
-#include "keys/keyboard_win32.h"
+#include "keys/backends/keyboard_backends.h"
+#include "keys/backends/keyboard_win32.h"
 #include "platform/mutex.h"
 #include "platform/thread_annotations.h"
 

@@ -5,7 +5,7 @@
 
 #include <cstdio>
 
-#include "keys/stderr_output.h"
+#include "keys/backends/stderr_output.h"
 
 namespace tavrelin::keys {
 

@@ -3,7 +3,7 @@
 
 #include <cerrno>
 
-#include "keys/stderr_output.h"
+#include "keys/backends/stderr_output.h"
 
 namespace tavrelin::keys {
 
