@@ -41,6 +41,7 @@ class Program {
   // for a signal).
   int Wait(std::chrono::milliseconds timeout = 10s);
   void Kill();
+  pid_t pid() const { return pid_; }
 
  private:
   Program() = default;

@@ -4,7 +4,6 @@
 #include <errno.h>
 #include <fcntl.h>
 #include <malloc.h>
-#include <poll.h>
 #include <sched.h>
 #include <signal.h>
 #include <sys/sendfile.h>
@@ -30,29 +29,6 @@ Error PrepareListenSocket(boost::asio::ip::tcp::acceptor& acceptor) {
 const int kSendMore = MSG_MORE;
 
 void IgnoreBrokenPipe() { signal(SIGPIPE, SIG_IGN); }
-
-Error SendFileRange(boost::asio::ip::tcp::socket& sock, int fd, uint64_t offset, uint64_t length) {
-  int s = sock.native_handle();
-  off_t off = static_cast<off_t>(offset);
-  while (length > 0) {
-    size_t chunk = length > (1u << 30) ? (1u << 30) : static_cast<size_t>(length);
-    ssize_t n = sendfile(s, fd, &off, chunk);
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      if (errno == EAGAIN) {
-        // The socket is non-blocking (see socket_os.h): wait until it is
-        // writable.
-        pollfd p{s, POLLOUT, 0};
-        poll(&p, 1, -1);
-        continue;
-      }
-      return Error(std::string("sendfile: ") + std::strerror(errno));
-    }
-    if (n == 0) return Error("sendfile: file ended early");
-    length -= static_cast<uint64_t>(n);
-  }
-  return Error();
-}
 
 size_t SendFileSome(boost::asio::ip::tcp::socket& sock, int fd, uint64_t offset, uint64_t length,
                     Error* err) {
@@ -84,10 +60,6 @@ bool ReadFileAt(int fd, uint64_t offset, char* buf, size_t size) {
   }
   return true;
 }
-
-int DupFile(int fd) { return dup(fd); }
-
-void CloseFile(int fd) { close(fd); }
 
 void KeepLargeBlocksApart() {
   // A fixed threshold: glibc would otherwise raise it each time such a block
