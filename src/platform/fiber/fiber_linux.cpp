@@ -38,7 +38,7 @@ thread_local Fiber::Impl* running = nullptr;
 
 // kTrimMargin is how much stack below a suspended body's frame is kept: the
 // switch itself runs there.
-constexpr size_t kTrimMargin = 16 << 10;
+constexpr size_t kTrimMargin = (8 << 10) * kSanitizerStackFactor;
 
 size_t PageSize() { return static_cast<size_t>(sysconf(_SC_PAGESIZE)); }
 

@@ -267,8 +267,13 @@ HeadVerdict Conn::ParseHead(RequestParser& parser, Request& req) {
     refused.message = "400 Bad Request";
     return refused;
   }
-  if (used > kLargeHead) large_head_ = true;
   buf_->consume(used);
+  if (used > kLargeHead) {
+    // A long head may wait for its body: it keeps only its fields.
+    large_head_ = true;
+    buf_->shrink_to_fit();
+    req.header.ShrinkToFit();
+  }
   req.remote_addr = peer_;
   bool target_ok = SplitTarget(&req);
   return JudgeHead(req, target_ok);

@@ -75,6 +75,11 @@ class Header {
   // first added.
   std::vector<Entry> entries() const;
 
+  // ShrinkToFit hands back the room that growing left beyond the fields.
+  void ShrinkToFit() {
+    text_.shrink_to_fit();
+    fields_.shrink_to_fit();
+  }
   // Capacity is the memory the map holds, in bytes.
   size_t Capacity() const { return text_.capacity() + fields_.capacity() * sizeof(Field); }
 
