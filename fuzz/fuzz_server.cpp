@@ -89,7 +89,7 @@ class FuzzHost final : public tavrelin::http::ConnHost {
   explicit FuzzHost(const tavrelin::http::Handler& h) : handler_(h) {}
   const tavrelin::http::Handler& handler() const override { return handler_; }
   uint64_t Enter() override { return 0; }
-  void Leave(uint64_t) override {}
+  bool Leave(uint64_t) override { return true; }
   void End(Conn*) override {}
   bool Linger(Conn*, std::chrono::milliseconds,
               std::function<void(boost::system::error_code)>) override {

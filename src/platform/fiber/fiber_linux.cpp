@@ -27,6 +27,8 @@ struct Fiber::Impl {
   Body body = nullptr;
   void* arg = nullptr;
   bool idle = true;
+  // trimmed_at is the frame of the body's last trim (0: none yet).
+  uintptr_t trimmed_at = 0;
   SwitchNotes notes;
 };
 
@@ -64,10 +66,16 @@ void Entry(ctx::transfer_t t) {
   }
 }
 
-// Trim hands back the stack pages below the caller's frame.
+// Trim hands back the stack pages below the caller's frame. A body that
+// suspends again and again at the same depth (an answer sent as the client
+// takes it) trims only the first time: handing pages back costs the system
+// more than the suspension itself. It trims again once it suspends
+// nearer the top of its stack than at the last trim.
 void Trim(Fiber::Impl* f) {
   auto here = reinterpret_cast<uintptr_t>(__builtin_frame_address(0));
   auto low = reinterpret_cast<uintptr_t>(f->bottom);
+  if (f->trimmed_at != 0 && here <= f->trimmed_at) return;
+  f->trimmed_at = here;
   if (here < low + kTrimMargin) return;
   uintptr_t end = (here - kTrimMargin) & ~(static_cast<uintptr_t>(PageSize()) - 1);
   if (end > low) madvise(f->bottom, end - low, MADV_DONTNEED);
@@ -112,6 +120,7 @@ void Fiber::Start(Body body, void* arg) {
   impl_->body = body;
   impl_->arg = arg;
   impl_->idle = false;
+  impl_->trimmed_at = 0;
 }
 
 bool Fiber::Resume() {

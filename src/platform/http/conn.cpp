@@ -304,14 +304,38 @@ After Conn::Refuse(int status, std::string_view message) {
 
 // The loop's side.
 
-void Conn::Start() { WaitInLoop(wait_type::wait_read); }
+// The loop that accepted the connection is not the one it lives on, which
+// may be running already.
+void Conn::Start() { WaitInLoop(wait_type::wait_read, true); }
 
-void Conn::WaitInLoop(wait_type what) {
-  sock_.async_wait(what, asio::bind_allocator(ExactAllocator<void>(),
-                                              [this](boost::system::error_code ec) { Wake(ec); }));
+void Conn::WaitInLoop(wait_type what, bool recheck) {
+  auto arm = [this, what] {
+    sock_.async_wait(what,
+                     asio::bind_allocator(ExactAllocator<void>(),
+                                          [this](boost::system::error_code ec) { Wake(ec); }));
+  };
+  if (!recheck) {
+    arm();
+    return;
+  }
+  // The loop hears of a socket's readiness once, when it comes: a wait not
+  // queued yet misses it. While this thread is the only one that runs the
+  // loop, nothing can come between; otherwise the wait is queued by the
+  // loop itself, the socket looked at once more, and a wait that may have
+  // missed its moment cancelled, which wakes the connection to look again.
+  asio::post(sock_.get_executor(), [this, what, arm] {
+    arm();
+    if (SocketReadyNow(sock_, what == wait_type::wait_write)) {
+      boost::system::error_code ignored;
+      sock_.cancel(ignored);
+    }
+  });
 }
 
 void Conn::Wake(boost::system::error_code ec) {
+  // A cancelled wait is one that may have missed the socket's readiness
+  // (WaitInLoop): the connection looks again.
+  if (ec == asio::error::operation_aborted) ec = {};
   if (!fiber_) {
     // An idle connection: its next request begins on a fiber of its own.
     if (!ec) fiber_ = TakeFiber();
@@ -325,13 +349,13 @@ void Conn::Wake(boost::system::error_code ec) {
   parking_.result = ec;
   uint64_t token = host_.Enter();
   bool ended = fiber_->Resume();
-  host_.Leave(token);
+  bool alone = host_.Leave(token);
   if (!ended) {
-    WaitInLoop(parking_.what);  // parked: resumed once the socket is ready
+    WaitInLoop(parking_.what, !alone);  // parked: resumed once the socket is ready
     return;
   }
   GiveSpare(&spare_fiber, std::move(fiber_));
-  Then(after_);
+  Then(after_, alone);
 }
 
 void Conn::Session(void* self) {
@@ -348,11 +372,11 @@ void Conn::Session(void* self) {
   c->after_ = After::kLinger;
 }
 
-void Conn::Then(After after) {
+void Conn::Then(After after, bool alone) {
   switch (after) {
     case After::kKeep:
       if (buf_ && buf_->size() == 0) GiveBuffer(std::move(buf_));
-      WaitInLoop(wait_type::wait_read);
+      WaitInLoop(wait_type::wait_read, !alone);
       return;
     case After::kClose:
       host_.End(this);

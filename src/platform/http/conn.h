@@ -32,9 +32,10 @@ class Conn;
 class ConnHost {
  public:
   virtual const Handler& handler() const = 0;
-  // Enter and Leave bracket work that may block (worker_pool.h).
+  // Enter and Leave bracket work that may block (worker_pool.h); Leave
+  // tells whether the calling thread still runs the loop alone.
   virtual uint64_t Enter() = 0;
-  virtual void Leave(uint64_t token) = 0;
+  virtual bool Leave(uint64_t token) = 0;
   // End closes and frees the connection.
   virtual void End(Conn* conn) = 0;
   // Linger runs `on_end` on the connection's executor `after` from now (or
@@ -97,10 +98,12 @@ class Conn {
 
   // The loop's side: wait for the socket, resume or start the fiber, and
   // go on as Run decided.
-  void WaitInLoop(boost::asio::ip::tcp::socket::wait_type what);
+  // `recheck`: another thread may be running the loop meanwhile (see
+  // WaitInLoop).
+  void WaitInLoop(boost::asio::ip::tcp::socket::wait_type what, bool recheck);
   void Wake(boost::system::error_code ec);
   static void Session(void* self);
-  void Then(After after);
+  void Then(After after, bool alone);
   struct Drain;
   void Linger();
   void Discard(std::shared_ptr<Drain> drain);

@@ -43,7 +43,7 @@ class ConnRegistryTest : public ::testing::Test {
   struct Host final : ConnHost {
     const Handler& handler() const override { return nothing; }
     uint64_t Enter() override { return 0; }
-    void Leave(uint64_t) override {}
+    bool Leave(uint64_t) override { return true; }
     void End(Conn*) override {}
     bool Linger(Conn*, std::chrono::milliseconds,
                 std::function<void(boost::system::error_code)>) override {

@@ -88,7 +88,7 @@ struct Server::Impl final : ConnHost {
   // ConnHost.
   const Handler& handler() const override { return handler_; }
   uint64_t Enter() override { return pool.Enter(); }
-  void Leave(uint64_t token) override { pool.Leave(token); }
+  bool Leave(uint64_t token) override { return pool.Leave(token); }
   void End(Conn* c) override;
   bool Linger(Conn* c, std::chrono::milliseconds after,
               std::function<void(boost::system::error_code)> on_end) override {

@@ -31,6 +31,10 @@ extern const int kSendMore;
 size_t SendFileSome(boost::asio::ip::tcp::socket& sock, int fd, uint64_t offset, uint64_t length,
                     Error* err);
 
+// SocketReadyNow tells, without waiting, whether `sock` can be read
+// (input, its end, or an error) or, with `for_write`, written.
+bool SocketReadyNow(boost::asio::ip::tcp::socket& sock, bool for_write);
+
 // ReadFileAt reads `size` bytes of `fd` from `offset` into `buf`; false
 // when the file does not hold them.
 bool ReadFileAt(int fd, uint64_t offset, char* buf, size_t size);

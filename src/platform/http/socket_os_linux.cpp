@@ -4,6 +4,7 @@
 #include <errno.h>
 #include <fcntl.h>
 #include <malloc.h>
+#include <poll.h>
 #include <sched.h>
 #include <signal.h>
 #include <sys/sendfile.h>
@@ -47,6 +48,15 @@ size_t SendFileSome(boost::asio::ip::tcp::socket& sock, int fd, uint64_t offset,
     *err = Error(std::string("sendfile: ") + std::strerror(errno));
     return 0;
   }
+}
+
+bool SocketReadyNow(boost::asio::ip::tcp::socket& sock, bool for_write) {
+  pollfd p{sock.native_handle(), static_cast<short>(for_write ? POLLOUT : POLLIN), 0};
+  int n;
+  do {
+    n = poll(&p, 1, 0);
+  } while (n < 0 && errno == EINTR);
+  return n != 0;  // a failed poll counts as ready: the wait is tried again
 }
 
 bool ReadFileAt(int fd, uint64_t offset, char* buf, size_t size) {

@@ -52,6 +52,13 @@ size_t SendFileSome(boost::asio::ip::tcp::socket& sock, int fd, uint64_t offset,
   return sent;
 }
 
+bool SocketReadyNow(boost::asio::ip::tcp::socket& sock, bool for_write) {
+  WSAPOLLFD p{};
+  p.fd = sock.native_handle();
+  p.events = for_write ? POLLWRNORM : POLLRDNORM;
+  return WSAPoll(&p, 1, 0) != 0;  // a failed poll counts as ready: the wait is tried again
+}
+
 bool ReadFileAt(int fd, uint64_t offset, char* buf, size_t size) {
   if (_lseeki64(fd, static_cast<__int64>(offset), SEEK_SET) < 0) return false;
   while (size > 0) {
