@@ -9,6 +9,15 @@ KIND is one of:
   head     a 1 MiB head of tiny fields that never ends
   headbody a whole 1 MiB head of tiny fields, then a body that stops
   idle     one GET answered, then the connection idles (keep-alive)
+  unread   a GET / announcing a 100,000-byte body that never comes
+  chunk404 a GET of a missing file with a chunked body that never ends
+  bigbody  a POST /api announcing a 100,000-byte body, stopped after 10 bytes
+  chunked  a chunked POST /api, stopped inside its first chunk
+  continue a POST /api waiting for "100 Continue", its body never sent
+  pages    4 pipelined page loads whose answers are never read
+  sheets   400 pipelined style sheets whose answers are never read
+  ranges   a range request of three parts of /static/16m.bin, never read
+  every    COUNT clients of each of the kinds from unread to reader at once
 The connections are held for SECONDS (default 0: until stdin ends); the
 figures are printed once they are all open and again after they closed.
 """
@@ -39,7 +48,26 @@ def tiny_fields(size):
     return bytes(out)
 
 
+POST_JSON = b"POST /api HTTP/1.1\r\nHost: x\r\nContent-Type: application/json\r\n"
+STALLS = {
+    "unread": b"GET / HTTP/1.1\r\nHost: x\r\nContent-Length: 100000\r\n\r\n",
+    "chunk404": (b"GET /static/missing HTTP/1.1\r\nHost: x\r\nTransfer-Encoding: chunked\r\n\r\n"
+                 b"10\r\nabc"),
+    "bigbody": POST_JSON + b"Content-Length: 100000\r\n\r\n{\"key\":\"VK",
+    "chunked": POST_JSON + b"Transfer-Encoding: chunked\r\n\r\n20\r\n{\"key\":\"VK",
+    "continue": POST_JSON + b"Expect: 100-continue\r\nContent-Length: 30\r\n\r\n",
+    "pages": b"GET / HTTP/1.1\r\nHost: x\r\n\r\n" * 4,
+    "sheets": b"GET /static/site.css HTTP/1.1\r\nHost: x\r\n\r\n" * 400,
+    "ranges": (b"GET /static/16m.bin HTTP/1.1\r\nHost: x\r\n"
+               b"Range: bytes=0-999999,2000000-5999999,8000000-\r\n\r\n"),
+}
+# UNREAD are the kinds whose clients never read: a small receive buffer.
+UNREAD = {"reader", "pages", "sheets", "ranges"}
+
+
 def opening(kind):
+    if kind in STALLS:
+        return STALLS[kind]
     if kind == "body":
         return (b"POST /api HTTP/1.1\r\nHost: x\r\nContent-Type: application/json\r\n"
                 b"Content-Length: 64\r\n\r\n{\"key\":\"VK")
@@ -59,20 +87,22 @@ def opening(kind):
 def main():
     port, pid, kind, count = int(sys.argv[1]), int(sys.argv[2]), sys.argv[3], int(sys.argv[4])
     hold = float(sys.argv[5]) if len(sys.argv) > 5 else 0
-    data = opening(kind)
+    kinds = list(STALLS) + ["reader"] if kind == "every" else [kind]
     report(pid, "before")
     socks = []
-    for _ in range(count):
-        s = socket.socket()
-        if kind == "reader":
-            s.setsockopt(socket.SOL_SOCKET, socket.SO_RCVBUF, 4096)
-        s.connect(("127.0.0.1", port))
-        s.sendall(data)
-        if kind == "idle":
-            got = b""
-            while b"\r\n\r\n" not in got or len(got) < got.index(b"\r\n\r\n") + 4 + 1024:
-                got += s.recv(65536)
-        socks.append(s)
+    for k in kinds:
+        data = opening(k)
+        for _ in range(count):
+            s = socket.socket()
+            if k in UNREAD:
+                s.setsockopt(socket.SOL_SOCKET, socket.SO_RCVBUF, 4096)
+            s.connect(("127.0.0.1", port))
+            s.sendall(data)
+            if k == "idle":
+                got = b""
+                while b"\r\n\r\n" not in got or len(got) < got.index(b"\r\n\r\n") + 4 + 1024:
+                    got += s.recv(65536)
+            socks.append(s)
     time.sleep(2)
     report(pid, f"{count} {kind} clients open")
     if hold > 0:

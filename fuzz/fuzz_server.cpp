@@ -9,6 +9,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
@@ -16,6 +17,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -81,6 +83,23 @@ struct Site {
   boost::asio::io_context io;
 };
 
+// FuzzHost serves one connection on the calling thread.
+class FuzzHost final : public tavrelin::http::ConnHost {
+ public:
+  explicit FuzzHost(const tavrelin::http::Handler& h) : handler_(h) {}
+  const tavrelin::http::Handler& handler() const override { return handler_; }
+  uint64_t Enter() override { return 0; }
+  bool Leave(uint64_t) override { return true; }
+  void End(Conn*) override {}
+  bool Linger(Conn*, std::chrono::milliseconds,
+              std::function<void(boost::system::error_code)>) override {
+    return false;
+  }
+
+ private:
+  const tavrelin::http::Handler& handler_;
+};
+
 Site& TheSite() {
   static Site site;
   return site;
@@ -129,17 +148,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     boost::system::error_code ec;
     sock.assign(boost::asio::ip::tcp::v4(), fds[0], ec);
     if (ec) std::abort();
-    Conn conn(std::move(sock), "10.0.0.7:51234", site.app->Mux);
-    // The socket blocks here, so the server's loop is the caller: read when
-    // the connection waits for input, send when it has an outbox.
-    for (Conn::Next next = conn.Serve();;) {
-      if (next == Conn::Next::kWait) {
-        next = conn.Serve();
-      } else if (next == Conn::Next::kSend) {
-        next = conn.Send();
-      } else {
-        break;
-      }
+    FuzzHost host(site.app->Mux);
+    Conn conn(std::move(sock), "10.0.0.7:51234", host);
+    // The socket blocks here and there is no fiber, so every wait blocks:
+    // the connection runs until it is done.
+    while (conn.Run() == tavrelin::http::After::kKeep) {
     }
     conn.socket().close(ec);
   }

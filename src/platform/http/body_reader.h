@@ -1,15 +1,16 @@
 // BodyReader: the request body of one exchange as a pull stream over the
 // connection. Content-Length and chunked framing are undone by the parser;
 // bytes that follow the body stay in the connection's buffer for the next
-// request.
+// request. Waiting for the client's bytes (or to send "100 Continue")
+// parks the exchange (peer_io.h).
 #pragma once
 
 #include <cstdint>
 
-#include <boost/asio/ip/tcp.hpp>
 #include <boost/beast/core/flat_buffer.hpp>
 
 #include "platform/http/handler.h"
+#include "platform/http/peer_io.h"
 #include "platform/http/request_parser.h"
 
 namespace tavrelin::http {
@@ -23,8 +24,8 @@ class BodyReader : public Body {
 
   // `parser` has parsed the head; `expect_continue` is true when the client
   // waits for "100 Continue" before it sends the body.
-  BodyReader(boost::asio::ip::tcp::socket& sock, boost::beast::flat_buffer& buf,
-             RequestParser& parser, bool expect_continue);
+  BodyReader(PeerIo& io, boost::beast::flat_buffer& buf, RequestParser& parser,
+             bool expect_continue);
 
   size_t Read(char* buf, size_t cap, Error* err) override;
 
@@ -42,8 +43,13 @@ class BodyReader : public Body {
 
  private:
   size_t ReadSome(char* buf, size_t cap, Error* err);
+  // Step parses what the buffer holds, reading more when the parser needs
+  // it; the body bytes land where the parser was told (ReceiveInto).
+  boost::system::error_code Step();
+  Error SendContinue();
+  void Fail(const boost::system::error_code& ec);
 
-  boost::asio::ip::tcp::socket& sock_;
+  PeerIo& io_;
   boost::beast::flat_buffer& buf_;
   RequestParser& parser_;
   Error failed_;

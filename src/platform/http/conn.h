@@ -1,23 +1,51 @@
-// Conn: one accepted connection. Between requests it holds only its socket;
-// the server waits for it to become readable and then runs Serve on a
-// worker, which reads what arrived and serves each complete request with
-// blocking I/O. A small request body is gathered in the loop before the
-// handler runs, and the rest of a file answer that the client does not take
-// at once is sent from the loop as the socket becomes writable: neither
-// holds a thread while the client dawdles.
+// Conn: one accepted connection, served as one straight line (Run): read a
+// head, judge it, run the handler, finish the answer, then go on, close or
+// linger. While an exchange is in flight Run runs on a fiber of its own,
+// and every wait for the client (a head or body not yet arrived, an answer
+// the client does not take) parks that fiber on the connection's loop
+// (peer_io.h): a client that stalls holds no thread. Between requests the
+// connection holds only its socket: no fiber, no buffer.
 #pragma once
 
+#include <chrono>
 #include <cstddef>
+#include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 
 #include <boost/asio/ip/tcp.hpp>
 #include <boost/beast/core/flat_buffer.hpp>
 
-#include "platform/http/conn_writer.h"
+#include "platform/fiber/fiber.h"
+#include "platform/http/framing.h"
 #include "platform/http/handler.h"
+#include "platform/http/head_verdict.h"
+#include "platform/http/peer_io.h"
+#include "platform/http/request_parser.h"
 
 namespace tavrelin::http {
+
+class Conn;
+
+// ConnHost is what a connection needs of its server.
+class ConnHost {
+ public:
+  virtual const Handler& handler() const = 0;
+  // Enter and Leave bracket work that may block (worker_pool.h); Leave
+  // tells whether the calling thread still runs the loop alone.
+  virtual uint64_t Enter() = 0;
+  virtual bool Leave(uint64_t token) = 0;
+  // End closes and frees the connection.
+  virtual void End(Conn* conn) = 0;
+  // Linger runs `on_end` on the connection's executor `after` from now (or
+  // sooner, cancelled, when the server stops); false when it is stopping.
+  virtual bool Linger(Conn* conn, std::chrono::milliseconds after,
+                      std::function<void(boost::system::error_code)> on_end) = 0;
+
+ protected:
+  ~ConnHost() = default;
+};
 
 class Conn {
  public:
@@ -29,68 +57,67 @@ class Conn {
   // a buffer of 4 KiB; a longer one gets 431 too.)
   static constexpr size_t kMaxHead = 1 << 20;
   static constexpr size_t kMaxField = 64 << 10;
-  // kGatheredBody is the largest request body (by its Content-Length) that
-  // is read in whole before the handler runs.
-  static constexpr size_t kGatheredBody = 64 << 10;
+  // kStackSize is the stack of an exchange's fiber: the deepest handler
+  // path fits, the template engine's whole stack budget (tmpl::kStackBudget,
+  // 512 KiB) and the handler chain around it. Only touched pages take
+  // memory, and a parked exchange gives back what lies below its frames.
+  static constexpr size_t kStackSize = 1 << 20;
 
   // `peer` is the client's address as requests show it ("10.0.0.7:51234").
-  Conn(boost::asio::ip::tcp::socket sock, std::string peer, const Handler& handler)
-      : sock_(std::move(sock)), peer_(std::move(peer)), handler_(handler) {}
+  Conn(boost::asio::ip::tcp::socket sock, std::string peer, ConnHost& host);
   ~Conn();
   Conn(const Conn&) = delete;
   Conn& operator=(const Conn&) = delete;
 
-  // kSend: wait until the socket is writable, then call Send.
-  enum class Next { kWait, kClose, kLinger, kSend };
-  // Serve runs on a worker once the socket is readable. kWait: wait until it
-  // is readable again (a partial head is kept, an empty buffer is freed);
-  // kClose: the connection is
-  // done; kLinger: done, but the client may still be sending, so the server
-  // ends its own side first and closes a little later (closing with unread
-  // input would reset the connection and could destroy the answer in
-  // flight).
-  Next Serve();
-  // Send goes on with the outbox once the socket is writable; when it is
-  // empty, the connection goes on as after the request.
-  Next Send();
+  // Start waits in the loop for the first request.
+  void Start();
+  // Run serves requests until none waits (kKeep: the caller waits for the
+  // socket to become readable and runs it again) or the connection is done
+  // (kClose, kLinger). On a fiber every wait parks it; elsewhere (the fuzz
+  // target) waits block.
+  After Run();
 
-  // ReleaseThreadBuffer frees the buffer and the memory for one exchange
-  // that the calling thread keeps between connections; a thread that ran
-  // Serve calls it before it ends.
+  // ReleaseThreadBuffer frees the buffer, the exchange's memory and the
+  // fiber that the calling thread keeps between connections; a thread that
+  // served connections calls it before it ends.
   static void ReleaseThreadBuffer();
 
   boost::asio::ip::tcp::socket& socket() { return sock_; }
 
  private:
-  // HeadState tells whether the buffer holds a whole request head.
-  enum class HeadState { kPartial, kComplete, kTooLarge };
+  // HeadState tells what the buffer holds once ReadHead returns.
+  enum class HeadState { kNone, kComplete, kTooLarge, kGone };
+  class ExchangeLease;
+
+  HeadState ReadHead();
   HeadState ScanHead();
-  // ServeBuffered serves every complete request in the buffer; kWait when
-  // the connection needs more input.
-  Next ServeBuffered();
-  // ServeOne parses the head at the front of the buffer and serves it; it
-  // returns kWait when the connection can carry another request.
-  Next ServeOne();
-  // Continue serves what the buffer holds once the socket has new input or
-  // the outbox has gone out.
-  Next Continue();
-  // PeekGathered reads the head for the buffer size that completes its body
-  // when the body is one to gather; 0 otherwise.
-  size_t PeekGathered();
-  template <typename F>
-  Next Guarded(F step);
+  void SkipBlankLines();
+  HeadVerdict ParseHead(RequestParser& parser, Request& req);
+  bool RunHandler(ResponseWriter& w, Request& req);
+  After Refuse(int status, std::string_view message);
+
+  // The loop's side: wait for the socket, resume or start the fiber, and
+  // go on as Run decided.
+  // `recheck`: another thread may be running the loop meanwhile (see
+  // WaitInLoop).
+  void WaitInLoop(boost::asio::ip::tcp::socket::wait_type what, bool recheck);
+  void Wake(boost::system::error_code ec);
+  static void Session(void* self);
+  void Then(After after, bool alone);
+  struct Drain;
+  void Linger();
+  void Discard(std::shared_ptr<Drain> drain);
 
   boost::asio::ip::tcp::socket sock_;
   std::string peer_;
-  const Handler& handler_;
+  ConnHost& host_;
+  Parking parking_;
+  PeerIo io_;
   std::unique_ptr<boost::beast::flat_buffer> buf_;  // null while idle
+  std::unique_ptr<fiber::Fiber> fiber_;             // null while idle
   size_t scanned_ = 0;                              // bytes of the buffer known to hold no head end
-  size_t head_end_ = 0;                             // where the head that ScanHead found ends
-  size_t need_ = 0;                                 // buffer size that completes a gathered body
-  bool gather_ended_ = false;                       // the input ended inside a gathered body
+  After after_ = After::kKeep;                      // how Run ended
   bool large_head_ = false;                         // a long head was parsed (see ~Conn)
-  Outbox out_;                                      // the rest of an answer, sent from the loop
-  Next after_out_ = Next::kWait;                    // what comes once the outbox is out
 };
 
 }  // namespace tavrelin::http

@@ -26,7 +26,7 @@ class ConnRegistryTest : public ::testing::Test {
     client->connect(acceptor_.local_endpoint());
     tcp::socket server(io_);
     acceptor_.accept(server);
-    return std::make_unique<Conn>(std::move(server), "peer", handler_);
+    return std::make_unique<Conn>(std::move(server), "peer", host_);
   }
 
   // SeesEnd tells whether the client reads the end of the stream.
@@ -39,7 +39,18 @@ class ConnRegistryTest : public ::testing::Test {
 
   asio::io_context io_;
   tcp::acceptor acceptor_;
-  Handler handler_ = [](ResponseWriter&, Request&) {};
+  // Host is a server that the registry's connections never call on.
+  struct Host final : ConnHost {
+    const Handler& handler() const override { return nothing; }
+    uint64_t Enter() override { return 0; }
+    bool Leave(uint64_t) override { return true; }
+    void End(Conn*) override {}
+    bool Linger(Conn*, std::chrono::milliseconds,
+                std::function<void(boost::system::error_code)>) override {
+      return false;
+    }
+    Handler nothing = [](ResponseWriter&, Request&) {};
+  } host_;
   ConnRegistry registry_;
 };
 

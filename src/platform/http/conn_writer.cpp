@@ -10,8 +10,6 @@
 #include <span>
 #include <vector>
 
-#include <boost/asio/write.hpp>
-
 #include "platform/http/framing.h"
 #include "platform/http/http_date.h"
 #include "platform/http/request_target.h"
@@ -170,7 +168,9 @@ bool RequestHasToken(const Request& r, std::string_view token) {
 // AppendDate writes the Date field for now; the text is made once a second.
 // The cache is plain data: a thread-local object with a destructor corrupts
 // the heap at thread exit with mingw-w64's emulated thread-local storage.
-void AppendDate(std::string* out) {
+// Not inlined: a fiber may move to another thread between two calls, and
+// the address of a thread's variable must be found afresh each time.
+__attribute__((noinline)) void AppendDate(std::string* out) {
   thread_local int64_t second = -1;
   thread_local char text[32];
   thread_local size_t size = 0;
@@ -190,9 +190,8 @@ std::string Hex(uint64_t n) {
 
 }  // namespace
 
-ConnWriter::ConnWriter(asio::ip::tcp::socket& sock, const Request& req, BodyReader& body,
-                       ReplyMemory& mem)
-    : sock_(sock),
+ConnWriter::ConnWriter(PeerIo& io, const Request& req, BodyReader& body, ReplyMemory& mem)
+    : io_(io),
       req_(req),
       body_(body),
       header_(mem.header),
@@ -202,10 +201,6 @@ ConnWriter::ConnWriter(asio::ip::tcp::socket& sock, const Request& req, BodyRead
   header_.Clear();
   sent_.Clear();
   head_.clear();
-}
-
-ConnWriter::~ConnWriter() {
-  if (pending_.fd >= 0) CloseFile(pending_.fd);
 }
 
 bool ConnWriter::BodyAllowed() const { return http::BodyAllowed(status_); }
@@ -253,29 +248,29 @@ Header& ConnWriter::header() {
   return header_;
 }
 
-std::string_view ConnWriter::Head(std::string_view more, bool final) {
-  head_sent_ = true;
-  const Header& h = sent_;
+void ConnWriter::SettleKeepAlive() {
   keep_.request_11 = req_.ProtoAtLeast(1, 1);
   keep_.request_says_close = RequestHasToken(req_, "close");
   keep_.request_says_keep_alive = RequestHasToken(req_, "keep-alive");
-  keep_.answer_says_close = HasToken(FirstValue(h, "Connection"), "close");
+  keep_.answer_says_close = HasToken(FirstValue(sent_, "Connection"), "close");
   // The client may be sending a body the handler did not want: on a
   // connection that goes on, read and drop a little of it, or close rather
   // than read on. A connection that closes anyway (the body limit was hit,
   // for one) answers at once, without waiting for more of the body.
   if (KeepAlive(keep_) && (body_.AwaitingContinue() || !body_.Discard(kDiscardLimit))) {
-    keep_.close_asked = true;
+    keep_.body_left = true;
   }
   body_.NoMoreContinue();
+}
 
+Framing ConnWriter::Settle(bool final) {
   FramingFacts facts;
   facts.status = status_;
   facts.head_request = is_head_;
   facts.request_11 = keep_.request_11;
-  if (const Header::Field* te = FindField(h, "Transfer-Encoding")) {
+  if (const Header::Field* te = FindField(sent_, "Transfer-Encoding")) {
     facts.answer_has_te = true;
-    facts.answer_chunked = HasToken(h.Value(*te), "chunked");
+    facts.answer_chunked = HasToken(sent_.Value(*te), "chunked");
   }
   facts.declared = declared_;
   facts.ended = final;
@@ -287,36 +282,43 @@ std::string_view ConnWriter::Head(std::string_view more, bool final) {
   // A handler that ended short of its declared length leaves the client
   // waiting for bytes that never come: the connection closes (see Finish).
   if (final && declared_ && written_ < *declared_ && !is_head_) keep_.body_short = true;
+  return framing;
+}
+
+std::string ConnWriter::ContentType(std::string_view more) const {
+  if (FindField(sent_, "Content-Type") || !FirstValue(sent_, "Content-Encoding").empty() ||
+      !BodyAllowed() || held_.size() + more.size() == 0) {
+    return "";
+  }
+  std::string sniff = held_.substr(0, 512);
+  if (sniff.size() < 512) sniff.append(more.substr(0, 512 - sniff.size()));
+  return DetectContentType(sniff);
+}
+
+std::string_view ConnWriter::Head(std::string_view more, bool final) {
+  head_sent_ = true;
+  SettleKeepAlive();
+  Framing framing = Settle(final);
   std::string_view connection =
       ConnectionField(keep_.request_11, KeepAlive(keep_), keep_.answer_says_close);
-
   Omit omit;
   omit.content_length = bad_length_ || framing.omit_content_length;
   omit.transfer_encoding = framing.omit_transfer_encoding;
   omit.connection = connection == "close";
-  std::string_view content_length, content_type;
-  char length_text[20];
-  if (framing.add_length) {
-    auto res = std::to_chars(length_text, length_text + sizeof length_text, *framing.add_length);
-    content_length = std::string_view(length_text, static_cast<size_t>(res.ptr - length_text));
-  }
-  std::string sniffed;
-  if (!FindField(h, "Content-Type") && FirstValue(h, "Content-Encoding").empty() && BodyAllowed() &&
-      held_.size() + more.size() > 0) {
-    std::string sniff = held_.substr(0, 512);
-    if (sniff.size() < 512) sniff.append(more.substr(0, 512 - sniff.size()));
-    sniffed = DetectContentType(sniff);
-    content_type = sniffed;
-  }
+  std::string content_type = ContentType(more);
 
   std::string& head = head_;
   head.clear();
   // A file's usual head, and a small file after it, fit without growing.
   if (head.capacity() < kFirstHead) head.reserve(kFirstHead);
   AppendStatusLine(&head, status_);
-  AppendHeader(&head, h, omit);
-  if (!FindField(h, "Date")) AppendDate(&head);
-  if (!content_length.empty()) AppendField(&head, "Content-Length", content_length);
+  AppendHeader(&head, sent_, omit);
+  if (!FindField(sent_, "Date")) AppendDate(&head);
+  if (framing.add_length) {
+    char text[20];
+    auto res = std::to_chars(text, text + sizeof text, *framing.add_length);
+    AppendField(&head, "Content-Length", std::string_view(text, res.ptr));
+  }
   if (!content_type.empty()) AppendField(&head, "Content-Type", content_type);
   if (!connection.empty()) AppendField(&head, "Connection", connection);
   if (framing.add_chunked) AppendField(&head, "Transfer-Encoding", "chunked");
@@ -324,53 +326,18 @@ std::string_view ConnWriter::Head(std::string_view more, bool final) {
   return head;
 }
 
-Error ConnWriter::FlushPending() {
-  Outbox p = std::move(pending_);
-  pending_ = Outbox();
-  Error err = SendFileRange(sock_, p.fd, p.offset, p.length);
-  CloseFile(p.fd);
-  if (!err && !p.tail.empty()) {
-    boost::system::error_code ec;
-    asio::write(sock_, asio::buffer(p.tail), ec);
-    if (ec) err = Error(ec.message());
-  }
-  if (err) {
-    failed_ = err;
-    keep_.send_failed = true;
-  }
-  return err;
+Error ConnWriter::Failed(Error err) {
+  failed_ = std::move(err);
+  keep_.send_failed = true;
+  return failed_;
 }
 
 Error ConnWriter::Send(const asio::const_buffer* bufs, size_t n, bool more) {
   if (failed_) return failed_;
-  if (pending_.fd >= 0) {
-    if (finishing_) {
-      for (size_t i = 0; i < n; ++i) {
-        pending_.tail.append(static_cast<const char*>(bufs[i].data()), bufs[i].size());
-      }
-      return Error();
-    }
-    if (Error err = FlushPending()) return err;
-  }
-  // Sent by hand rather than by asio::write: this loop over at most six
-  // buffers costs less than the general one.
   boost::system::error_code ec;
-  std::array<asio::const_buffer, 6> left;
-  std::copy(bufs, bufs + n, left.begin());
-  const int flags = more ? kSendMore : 0;
-  size_t first = 0;
-  while (first < n && left[first].size() == 0) ++first;
-  while (first < n && !ec) {
-    size_t sent =
-        sock_.send(std::span<const asio::const_buffer>(left.data() + first, n - first), flags, ec);
-    for (; first < n && sent >= left[first].size(); ++first) sent -= left[first].size();
-    if (first < n) left[first] += sent;
-  }
-  if (ec) {
-    failed_ = Error(ec.message());
-    keep_.send_failed = true;
-  }
-  return failed_;
+  io_.Write(std::span<const asio::const_buffer>(bufs, n), ec, more);
+  if (ec) return Failed(Error(ec.message()));
+  return Error();
 }
 
 Error ConnWriter::SendBody(std::string_view head, std::string_view data, bool last, bool more) {
@@ -412,6 +379,26 @@ Error ConnWriter::Write(std::string_view data) {
   return SendBody({}, data, false);
 }
 
+bool ConnWriter::SendSmallFile(std::string_view head, int fd, uint64_t offset, uint64_t length,
+                               Error* err) {
+  // Read in after the head, in the head's own memory.
+  size_t head_size = head.size();
+  head_.resize(head_size + static_cast<size_t>(length));
+  if (!ReadFileAt(fd, offset, head_.data() + head_size, static_cast<size_t>(length))) {
+    head_.resize(head_size);
+    return false;
+  }
+  head = std::string_view(head_.data(), head_size);
+  std::string_view data(head_.data() + head_size, static_cast<size_t>(length));
+  // Bytes held back go first, in a chunk of their own.
+  if (!held_.empty()) {
+    if ((*err = SendBody(head, {}, false, true))) return true;
+    head = {};
+  }
+  *err = SendBody(head, data, false);
+  return true;
+}
+
 Error ConnWriter::WriteFile(int fd, uint64_t offset, uint64_t length) {
   if (!wrote_header_) WriteHeader(200);
   if (failed_) return failed_;
@@ -424,96 +411,44 @@ Error ConnWriter::WriteFile(int fd, uint64_t offset, uint64_t length) {
   if (length == 0) return Error();
   std::string_view head = head_sent_ ? std::string_view() : Head({}, false);
   // A small region goes out copied, in one send with the head: cheaper than
-  // a second call that moves the file. It is read in after the head.
-  if (length <= kCopiedFile && !is_head_ && pending_.fd < 0) {
-    size_t head_size = head.size();
-    head_.resize(head_size + static_cast<size_t>(length));
-    head = std::string_view(head_.data(), head_size);
-    std::string_view data(head_.data() + head_size, static_cast<size_t>(length));
-    if (ReadFileAt(fd, offset, head_.data() + head_size, data.size())) {
-      // Bytes held back go first, in a chunk of their own.
-      if (!held_.empty()) {
-        if (Error err = SendBody(head, {}, false, true)) return err;
-        head = {};
-      }
-      return SendBody(head, data, false);
-    }
-    head_.resize(head_size);
-    head = std::string_view(head_.data(), head_size);
+  // a second call that moves the file.
+  Error err;
+  if (length <= kCopiedFile && !is_head_ && SendSmallFile(head, fd, offset, length, &err)) {
+    return err;
   }
-  if (Error err = SendBody(head, {}, false, !is_head_)) return err;
+  if (Error e = SendBody(head, {}, false, !is_head_)) return e;
   if (is_head_) return Error();
+  std::string chunk_head = Hex(length) + "\r\n";
   if (chunked_) {
-    std::string chunk_head = Hex(length) + "\r\n";
     asio::const_buffer b(chunk_head.data(), chunk_head.size());
-    if (Error err = Send(&b, 1, true)) return err;
+    if (Error e = Send(&b, 1, true)) return e;
   }
-  // What the socket takes now goes at once; the rest waits, for the next
-  // write or, once the handler has ended, for the connection to send it.
-  while (length > 0) {
-    Error err;
-    size_t n = SendFileSome(sock_, fd, offset, length, &err);
-    if (err) {
-      failed_ = err;
-      keep_.send_failed = true;
-      return err;
-    }
-    if (n == 0) break;
-    offset += n;
-    length -= n;
-  }
-  if (length > 0) {
-    pending_.fd = DupFile(fd);
-    pending_.offset = offset;
-    pending_.length = length;
-    if (pending_.fd < 0) {
-      pending_ = Outbox();
-      if (Error err = SendFileRange(sock_, fd, offset, length)) {
-        failed_ = err;
-        keep_.send_failed = true;
-        return err;
-      }
-    }
-  }
-  if (chunked_) {
-    if (pending_.fd >= 0) {
-      pending_.tail += "\r\n";
-      return Error();
-    }
-    asio::const_buffer b("\r\n", 2);
-    return Send(&b, 1);
-  }
-  return Error();
+  if (Error e = io_.SendFile(fd, offset, length)) return Failed(e);
+  if (!chunked_) return Error();
+  asio::const_buffer b("\r\n", 2);
+  return Send(&b, 1);
 }
 
-bool ConnWriter::Finish() {
+const KeepAliveFacts& ConnWriter::Finish() {
   if (!wrote_header_) WriteHeader(200);
-  finishing_ = true;
   std::string_view head = head_sent_ ? std::string_view() : Head({}, true);
-  bool sent = !SendBody(head, {}, true);
+  if (SendBody(head, {}, true)) keep_.send_failed = true;
   // A body shorter than the declared length leaves the client waiting for
   // bytes that never come: only closing ends that.
   if (declared_ && written_ < *declared_ && BodyAllowed() && !is_head_) keep_.body_short = true;
-  if (!sent || failed_) keep_.send_failed = true;
+  if (failed_) keep_.send_failed = true;
   keep_.request_body_broken = !body_.Clean();
-  return KeepAlive(keep_);
+  return keep_;
 }
 
-bool ConnWriter::TakeOutbox(Outbox* out) {
-  if (pending_.fd < 0) return false;
-  *out = std::move(pending_);
-  pending_ = Outbox();
-  return true;
-}
-
-void WriteServerError(asio::ip::tcp::socket& sock, int status, std::string_view body) {
+void WriteServerError(PeerIo& io, int status, std::string_view body) {
   std::string out = StatusLine(status);
   out += "Content-Type: text/plain; charset=utf-8\r\nConnection: close\r\n";
   AppendDate(&out);
   out += "\r\n";
   out += body;
   boost::system::error_code ec;
-  asio::write(sock, asio::buffer(out), ec);
+  io.Write(asio::buffer(out), ec);
 }
 
 }  // namespace tavrelin::http

@@ -2,7 +2,8 @@
 // first 2048 body bytes are held back: an answer that ends within them gets
 // a Content-Length, a longer one is sent chunked (HTTP/1.1) or delimited by
 // closing the connection (HTTP/1.0). A missing Content-Type is sniffed from
-// the first bytes.
+// the first bytes. Every send waits for the client as long as it takes,
+// parking the exchange (peer_io.h).
 #pragma once
 
 #include <cstdint>
@@ -11,24 +12,13 @@
 #include <string_view>
 
 #include <boost/asio/buffer.hpp>
-#include <boost/asio/ip/tcp.hpp>
 
 #include "platform/http/body_reader.h"
 #include "platform/http/framing.h"
 #include "platform/http/handler.h"
+#include "platform/http/peer_io.h"
 
 namespace tavrelin::http {
-
-// Outbox is what an answer still has to send once its handler has ended: the
-// rest of a file region that the socket did not take at once, then a few
-// bytes of framing. The connection sends it whenever the socket is
-// writable, so that a client that reads slowly holds no thread.
-struct Outbox {
-  int fd = -1;  // a descriptor of the outbox's own, or -1 for none
-  uint64_t offset = 0;
-  uint64_t length = 0;
-  std::string tail;
-};
 
 // ReplyMemory is the memory an answer's head takes: the handler's header
 // map, the map sent, and the head's text. The connection lends the writer
@@ -56,9 +46,8 @@ class ConnWriter : public ResponseWriter {
   static constexpr size_t kFirstHead = 512;
 
   // The writer empties `mem` and uses it until it is destroyed.
-  ConnWriter(boost::asio::ip::tcp::socket& sock, const Request& req, BodyReader& body,
-             ReplyMemory& mem);
-  ~ConnWriter() override;
+  ConnWriter(PeerIo& io, const Request& req, BodyReader& body, ReplyMemory& mem);
+  ~ConnWriter() override = default;
   ConnWriter(const ConnWriter&) = delete;
   ConnWriter& operator=(const ConnWriter&) = delete;
 
@@ -69,30 +58,36 @@ class ConnWriter : public ResponseWriter {
   void CloseAfterReply() override { keep_.close_asked = true; }
   bool Written() const override { return wrote_header_; }
 
-  // Finish completes the answer once the handler has returned; it tells
-  // whether the connection can carry another request.
-  bool Finish();
-  // TakeOutbox hands what the answer still has to send after Finish to the
-  // caller; false when everything went out.
-  bool TakeOutbox(Outbox* out);
+  // Finish completes the answer once the handler has returned; the facts
+  // it returns decide whether the connection goes on.
+  const KeepAliveFacts& Finish();
 
  private:
   // Head builds the status line and headers in head_ and settles the
   // framing; `more` is body data beyond the held-back bytes (for sniffing),
   // `final` tells that the handler has ended.
   std::string_view Head(std::string_view more, bool final);
+  // SettleKeepAlive gathers what the request and the handler's fields say
+  // about the connection, and drops an unread request body that is short
+  // enough when the connection can go on.
+  void SettleKeepAlive();
+  // Settle decides the framing from the facts in hand.
+  Framing Settle(bool final);
+  // ContentType is the sniffed type of a body that has none, or "".
+  std::string ContentType(std::string_view more) const;
+  // SendSmallFile sends a small file region copied after the head; false
+  // when the file does not hold it.
+  bool SendSmallFile(std::string_view head, int fd, uint64_t offset, uint64_t length, Error* err);
   // SendBody sends the held-back bytes and `data` with the answer's framing,
   // after `head` (which may be empty).
   // `more` tells that a file follows at once.
   Error SendBody(std::string_view head, std::string_view data, bool last, bool more = false);
   // Send writes `n` (at most six) buffers whole, or fails.
   Error Send(const boost::asio::const_buffer* bufs, size_t n, bool more = false);
-  // FlushPending sends the file region left over from WriteFile, waiting
-  // as long as the client takes.
-  Error FlushPending();
+  Error Failed(Error err);
   bool BodyAllowed() const;
 
-  boost::asio::ip::tcp::socket& sock_;
+  PeerIo& io_;
   const Request& req_;
   BodyReader& body_;
   Header& header_;       // the handler's map until the status is written
@@ -103,20 +98,18 @@ class ConnWriter : public ResponseWriter {
   std::optional<uint64_t> declared_;
   uint64_t written_ = 0;
   Error failed_;
-  Outbox pending_;  // what WriteFile left for later
   int status_ = 0;
   bool wrote_header_ = false;
   bool head_sent_ = false;
   bool chunked_ = false;
   bool header_copied_ = false;  // header_ holds a copy of sent_
   bool bad_length_ = false;     // the handler's Content-Length is not sent
-  bool finishing_ = false;      // Finish runs: bytes after pending_ join its tail
   bool is_head_;
 };
 
 // WriteServerError answers a request that never reached a handler:
 // "HTTP/1.1 <status> <text>", a plain-text type, "Connection: close", the
 // Date and `body` (e.g. "400 Bad Request").
-void WriteServerError(boost::asio::ip::tcp::socket& sock, int status, std::string_view body);
+void WriteServerError(PeerIo& io, int status, std::string_view body);
 
 }  // namespace tavrelin::http

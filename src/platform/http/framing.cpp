@@ -4,13 +4,21 @@
 namespace tavrelin::http {
 
 bool KeepAlive(const KeepAliveFacts& f) {
-  if (f.request_says_close || f.answer_says_close || f.close_asked) return false;
+  if (f.request_says_close || f.answer_says_close || f.close_asked || f.body_left) return false;
+  if (f.refused) return false;
   // HTTP/1.0 closes unless the client asked to keep the connection.
   if (!f.request_11 && !f.request_says_keep_alive) return false;
   // Only closing ends a body that has no length, or one that fell short of
   // its declared length (the client would wait for the rest).
   if (f.body_until_close || f.body_short) return false;
   return !f.send_failed && !f.request_body_broken;
+}
+
+After AfterExchange(const KeepAliveFacts& f) {
+  if (KeepAlive(f)) return After::kKeep;
+  if (f.send_failed) return After::kClose;
+  bool unread = f.body_left || f.request_body_broken || f.refused || f.input_unread;
+  return unread ? After::kLinger : After::kClose;
 }
 
 bool BodyAllowed(int status) {

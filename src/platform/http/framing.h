@@ -1,6 +1,8 @@
-// Framing: how an answer is delimited and whether its connection goes on,
+// Framing: how an answer is delimited and what becomes of its connection,
 // decided from plain facts about the exchange, apart from any I/O. The
-// writer (conn_writer.h) gathers the facts and moves the bytes.
+// writer (conn_writer.h) and the connection (conn.cpp) gather the facts
+// and move the bytes; AfterExchange is the one place that decides whether
+// the connection goes on, closes, or lingers.
 #pragma once
 
 #include <cstdint>
@@ -16,15 +18,30 @@ struct KeepAliveFacts {
   bool request_says_close = false;       // its Connection field holds "close"
   bool request_says_keep_alive = false;  // its Connection field holds "keep-alive"
   bool answer_says_close = false;        // the handler's Connection field holds "close"
-  bool close_asked = false;              // CloseAfterReply, or a request body left unread
+  bool close_asked = false;              // the handler called CloseAfterReply
+  bool body_left = false;                // the request body was left unread (too long to drop)
   bool body_until_close = false;         // the answer's body ends with the connection
   bool body_short = false;               // the handler wrote less than it declared
   bool send_failed = false;              // a write to the client failed
   bool request_body_broken = false;      // the request body did not end well
+  bool refused = false;                  // the server refused the head, or the handler failed
+  bool input_unread = false;             // bytes of the client wait unread after the exchange
 };
 
-// KeepAlive is the one place that decides whether the connection goes on.
+// KeepAlive tells whether the connection carries another request.
 bool KeepAlive(const KeepAliveFacts& f);
+
+// After is what becomes of a connection once an exchange is over: it goes
+// on; it closes; or it lingers: the client may still be sending, so the
+// server ends its own side first, reads and drops what still comes, and
+// closes a little later (closing with unread input would reset the
+// connection and could destroy the answer in flight).
+enum class After { kKeep, kClose, kLinger };
+
+// AfterExchange decides it: kKeep when KeepAlive holds; kClose when a
+// write failed (the client is gone) or nothing of the client is left
+// unread; kLinger otherwise.
+After AfterExchange(const KeepAliveFacts& f);
 
 // FramingFacts are what decides how an answer's body is delimited, once
 // its status is committed.

@@ -1,4 +1,4 @@
-// Framing: the keep-alive decision and the answer's delimitation, over
+// Framing: the verdict on a connection after an exchange and the answer's delimitation, over
 // tables of exchange facts.
 #include "platform/http/framing.h"
 
@@ -7,11 +7,13 @@
 namespace tavrelin::http {
 namespace {
 
-TEST(KeepAlive, Table) {
+// The one verdict on a connection after an exchange: each fact alone, and
+// the facts that decide between closing and lingering together.
+TEST(AfterExchange, Table) {
   struct Case {
     const char* name;
     KeepAliveFacts facts;
-    bool want;
+    After want;
   };
   auto with = [](auto change) {
     KeepAliveFacts f;
@@ -19,32 +21,54 @@ TEST(KeepAlive, Table) {
     return f;
   };
   const Case cases[] = {
-      {"HTTP/1.1 plain", {}, true},
-      {"client says close", with([](auto& f) { f.request_says_close = true; }), false},
-      {"handler says close", with([](auto& f) { f.answer_says_close = true; }), false},
-      {"close asked", with([](auto& f) { f.close_asked = true; }), false},
-      {"HTTP/1.0 plain", with([](auto& f) { f.request_11 = false; }), false},
+      {"HTTP/1.1 plain", {}, After::kKeep},
+      {"client says close", with([](auto& f) { f.request_says_close = true; }), After::kClose},
+      {"handler says close", with([](auto& f) { f.answer_says_close = true; }), After::kClose},
+      {"close asked", with([](auto& f) { f.close_asked = true; }), After::kClose},
+      {"HTTP/1.0 plain", with([](auto& f) { f.request_11 = false; }), After::kClose},
       {"HTTP/1.0 keep-alive", with([](auto& f) {
          f.request_11 = false;
          f.request_says_keep_alive = true;
        }),
-       true},
+       After::kKeep},
       {"HTTP/1.0 keep-alive, body until close", with([](auto& f) {
          f.request_11 = false;
          f.request_says_keep_alive = true;
          f.body_until_close = true;
        }),
-       false},
+       After::kClose},
       {"keep-alive beside close", with([](auto& f) {
          f.request_says_keep_alive = true;
          f.request_says_close = true;
        }),
-       false},
-      {"body short of its length", with([](auto& f) { f.body_short = true; }), false},
-      {"send failed", with([](auto& f) { f.send_failed = true; }), false},
-      {"request body broken", with([](auto& f) { f.request_body_broken = true; }), false},
+       After::kClose},
+      {"body short of its length", with([](auto& f) { f.body_short = true; }), After::kClose},
+      {"send failed", with([](auto& f) { f.send_failed = true; }), After::kClose},
+      {"send failed, input unread", with([](auto& f) {
+         f.send_failed = true;
+         f.input_unread = true;
+       }),
+       After::kClose},
+      {"request body broken", with([](auto& f) { f.request_body_broken = true; }), After::kLinger},
+      {"request body left unread", with([](auto& f) { f.body_left = true; }), After::kLinger},
+      {"head refused", with([](auto& f) { f.refused = true; }), After::kLinger},
+      {"input unread on a connection that goes on", with([](auto& f) { f.input_unread = true; }),
+       After::kKeep},
+      {"close asked, input unread", with([](auto& f) {
+         f.close_asked = true;
+         f.input_unread = true;
+       }),
+       After::kLinger},
+      {"HTTP/1.0, next request already sent", with([](auto& f) {
+         f.request_11 = false;
+         f.input_unread = true;
+       }),
+       After::kLinger},
   };
-  for (const Case& c : cases) EXPECT_EQ(KeepAlive(c.facts), c.want) << c.name;
+  for (const Case& c : cases) {
+    EXPECT_EQ(AfterExchange(c.facts), c.want) << c.name;
+    EXPECT_EQ(KeepAlive(c.facts), c.want == After::kKeep) << c.name;
+  }
 }
 
 TEST(DecideFraming, Table) {

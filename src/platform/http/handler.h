@@ -20,8 +20,8 @@ namespace tavrelin::http {
 // bad chunking, a limit.
 class Body : public io::Reader {};
 
-// Request: the server reuses one between exchanges and starts each of its
-// fields over (conn.cpp, ExchangeLease): a field added here is reset there.
+// Request: the server reuses one between exchanges (Reset); a field added
+// here is reset and measured in Reset and Capacity below.
 struct Request {
   std::string method;      // as sent, e.g. "POST"
   std::string target;      // request-target as sent, e.g. "/a%20b?x=1"
@@ -37,6 +37,26 @@ struct Request {
 
   bool ProtoAtLeast(int major, int minor) const {
     return proto_major > major || (proto_major == major && proto_minor >= minor);
+  }
+
+  // Reset starts every field over; the strings keep their memory.
+  void Reset() {
+    method.clear();
+    target.clear();
+    path.clear();
+    raw_path.clear();
+    raw_query.clear();
+    has_query = false;
+    proto_major = 1;
+    proto_minor = 1;
+    header.Clear();
+    remote_addr.clear();
+    body = nullptr;
+  }
+  // Capacity is the memory the fields hold, in bytes.
+  size_t Capacity() const {
+    return method.capacity() + target.capacity() + path.capacity() + raw_path.capacity() +
+           raw_query.capacity() + header.Capacity() + remote_addr.capacity();
   }
 };
 

@@ -66,6 +66,12 @@ class Header {
   std::string_view Name(const Field& f) const { return {text_.data() + f.name_at, f.name_size}; }
   std::string_view Value(const Field& f) const { return {text_.data() + f.value_at, f.value_size}; }
 
+  // ShrinkToFit hands back the room that growing left beyond the fields.
+  void ShrinkToFit() {
+    text_.shrink_to_fit();
+    fields_.shrink_to_fit();
+  }
+
   // Capacity is the memory the map holds, in bytes.
   size_t Capacity() const { return text_.capacity() + fields_.capacity() * sizeof(Field); }
 

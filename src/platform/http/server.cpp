@@ -1,8 +1,8 @@
 // Server (see server.h): one event loop per usable CPU. The first accepts
-// connections and deals them out to the loops in turn; each loop waits for
-// its idle connections to become readable. The pool's threads take turns at
-// each loop: the thread at a loop serves a ready connection itself with
-// blocking I/O, and another takes over the loop when that takes long.
+// connections and deals them out to the loops in turn; each connection
+// then lives on its loop (conn.h). The pool's threads take turns at each
+// loop: the thread at a loop runs a ready connection's exchange itself, and
+// another takes over the loop when that takes long.
 #include "platform/http/server.h"
 
 #include <algorithm>
@@ -12,7 +12,6 @@
 #include <optional>
 #include <vector>
 
-#include <boost/asio/bind_allocator.hpp>
 #include <boost/asio/bind_executor.hpp>
 #include <boost/asio/io_context.hpp>
 #include <boost/asio/ip/tcp.hpp>
@@ -44,38 +43,13 @@ std::string Reason(const boost::system::error_code& ec) {
   return ec.message();
 }
 
-// kLingerTime is how long a connection that ends with unread input stays
-// half-closed, so that the client reads the answer before the reset.
-constexpr std::chrono::milliseconds kLingerTime(500);
-
 bool AllDigits(std::string_view s) {
   return !s.empty() && s.find_first_not_of("0123456789") == std::string_view::npos;
 }
 
-// ExactAllocator gives the wait of a connection memory of the wait's own
-// size. Asio would reuse a block that another operation left on the thread,
-// often a larger one, and an idle connection holds its wait for as long as
-// it stays idle.
-template <typename T>
-struct ExactAllocator {
-  using value_type = T;
-  ExactAllocator() = default;
-  template <typename U>
-  ExactAllocator(const ExactAllocator<U>&) {}
-  T* allocate(size_t n) { return static_cast<T*>(::operator new(n * sizeof(T))); }
-  void deallocate(T* p, size_t) { ::operator delete(p); }
-  template <typename U>
-  bool operator==(const ExactAllocator<U>&) const {
-    return true;
-  }
-  template <typename U>
-  bool operator!=(const ExactAllocator<U>&) const {
-    return false;
-  }
-};
-
 // kSpareThreads is how many threads beyond one per loop may serve
-// requests that block (slow bodies, slow readers of generated answers).
+// handlers that run long or block (a device, a lock); waits for clients
+// hold no thread.
 constexpr size_t kSpareThreads = 64;
 
 std::vector<std::unique_ptr<asio::io_context>> MakeLoops() {
@@ -98,10 +72,10 @@ WorkerPool::Options PoolOptions(size_t loops) {
 
 }  // namespace
 
-struct Server::Impl {
+struct Server::Impl final : ConnHost {
   Impl(std::string a, Handler h)
       : addr(std::move(a)),
-        handler(std::move(h)),
+        handler_(std::move(h)),
         loops(MakeLoops()),
         io(*loops[0]),
         acceptor(io),
@@ -111,19 +85,19 @@ struct Server::Impl {
   Error Listen();
   std::pair<uint16_t, Error> ResolvePort(const std::string& text);
   void Accept();
-  void Wait(Conn* c);
-  void WaitWritable(Conn* c);
-  // Await runs `step` on the pool once the socket is ready for `what`.
-  void Await(Conn* c, tcp::socket::wait_type what, Conn::Next (Conn::*step)());
-  void Then(Conn* c, Conn::Next next);
-  void Drop(Conn* c);
-  void Linger(Conn* c);
-  struct Drain;
-  void Discard(Conn* c, std::shared_ptr<Drain> drain);
+  // ConnHost.
+  const Handler& handler() const override { return handler_; }
+  uint64_t Enter() override { return pool.Enter(); }
+  bool Leave(uint64_t token) override { return pool.Leave(token); }
+  void End(Conn* c) override;
+  bool Linger(Conn* c, std::chrono::milliseconds after,
+              std::function<void(boost::system::error_code)> on_end) override {
+    return conns.Linger(c, after, std::move(on_end));
+  }
   void BeginStop();
 
   std::string addr;
-  Handler handler;
+  Handler handler_;
   std::vector<std::unique_ptr<asio::io_context>> loops;
   asio::io_context& io;  // the first loop: it accepts
   size_t next_loop = 0;  // the loop that gets the next connection
@@ -227,97 +201,14 @@ void Server::Impl::Accept() {
         tcp::endpoint peer = sock.remote_endpoint(ignored);
         sock.set_option(tcp::no_delay(true), ignored);
         sock.set_option(asio::socket_base::keep_alive(true), ignored);
-        // Blocking reads and writes still wait (Asio polls); file regions
-        // are sent without waiting.
-        sock.native_non_blocking(true, ignored);
-        Wait(conns.Add(std::make_unique<Conn>(std::move(sock), FormatPeer(peer), handler)));
+        // Nothing waits on the socket: an exchange parks instead.
+        sock.non_blocking(true, ignored);
+        conns.Add(std::make_unique<Conn>(std::move(sock), FormatPeer(peer), *this))->Start();
         Accept();
       }));
 }
 
-void Server::Impl::Wait(Conn* c) { Await(c, tcp::socket::wait_read, &Conn::Serve); }
-
-// Sending does not block, but the requests that may follow do: Send runs
-// as a pool piece too.
-void Server::Impl::WaitWritable(Conn* c) { Await(c, tcp::socket::wait_write, &Conn::Send); }
-
-void Server::Impl::Await(Conn* c, tcp::socket::wait_type what, Conn::Next (Conn::*step)()) {
-  auto ready = [this, c, step](boost::system::error_code ec) {
-    if (ec) {
-      Drop(c);
-      return;
-    }
-    uint64_t token = pool.Enter();
-    Then(c, (c->*step)());
-    pool.Leave(token);
-  };
-  c->socket().async_wait(what, asio::bind_allocator(ExactAllocator<void>(), std::move(ready)));
-}
-
-void Server::Impl::Then(Conn* c, Conn::Next next) {
-  switch (next) {
-    case Conn::Next::kWait:
-      Wait(c);
-      return;
-    case Conn::Next::kClose:
-      Drop(c);
-      return;
-    case Conn::Next::kLinger:
-      Linger(c);
-      return;
-    case Conn::Next::kSend:
-      WaitWritable(c);
-      return;
-  }
-}
-
-// Drain is what a lingering connection's reads share with its timer: the
-// input is read and thrown away, so that a client that sends the rest of
-// its request before it reads the answer is not stuck with a full socket
-// until the reset; whichever of end of input and timer comes first ends
-// the connection, and `over` tells the other not to touch it again.
-struct Server::Impl::Drain {
-  bool over = false;
-  char buf[16384];
-};
-
-void Server::Impl::Linger(Conn* c) {
-  boost::system::error_code ignored;
-  c->socket().shutdown(tcp::socket::shutdown_send, ignored);
-  // The connection's loop runs the timer's and the reads' handlers one at a
-  // time; starting them there too keeps `over` on that one thread (Linger
-  // itself may run on a thread that has left the loop).
-  asio::post(c->socket().get_executor(), [this, c] {
-    auto drain = std::make_shared<Drain>();
-    bool lingers = conns.Linger(c, kLingerTime, [this, c, drain](boost::system::error_code) {
-      if (drain->over) return;
-      drain->over = true;
-      Drop(c);
-    });
-    if (!lingers) {
-      Drop(c);
-      return;
-    }
-    Discard(c, std::move(drain));
-  });
-}
-
-void Server::Impl::Discard(Conn* c, std::shared_ptr<Drain> drain) {
-  char* buf = drain->buf;
-  auto read = [this, c, drain = std::move(drain)](boost::system::error_code ec, size_t) mutable {
-    if (drain->over) return;
-    if (ec) {  // the client's end of input, or the connection failed
-      drain->over = true;
-      Drop(c);
-      return;
-    }
-    Discard(c, std::move(drain));
-  };
-  c->socket().async_read_some(asio::buffer(buf, sizeof(Drain::buf)),
-                              asio::bind_allocator(ExactAllocator<void>(), std::move(read)));
-}
-
-void Server::Impl::Drop(Conn* c) {
+void Server::Impl::End(Conn* c) {
   if (conns.Remove(c)) work.clear();
 }
 

@@ -1,8 +1,8 @@
 // Server: the HTTP/1.1 server. It runs one event loop per usable CPU, and
 // idle connections wait in their loop holding no thread; a connection that
-// becomes readable is served by the thread that ran its loop, with blocking
-// I/O, while another thread takes over the loop if that takes long; then the
-// connection goes back to its loop.
+// becomes readable is served on a fiber of its own by the thread that ran
+// its loop, and every wait for the client parks the fiber there (conn.h);
+// another thread takes over the loop while a handler runs long.
 #pragma once
 
 #include <cstdint>

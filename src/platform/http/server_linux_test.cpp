@@ -83,9 +83,9 @@ TEST(ServerLinux, SendFileToVanishedPeer) {
   }  // gone after the head: the server must neither crash nor hang
   std::unique_lock<std::mutex> lock(mu);
   cv.wait(lock, [&] { return !result.empty(); });
-  // What the socket did not take at once is sent from the loop later, so
-  // the handler may not learn of the failure.
-  EXPECT_TRUE(result == "failed" || result == "sent") << result;
+  // WriteFile waits, parked, until the whole file went out, so the handler
+  // learns that the client is gone.
+  EXPECT_EQ(result, "failed");
   lock.unlock();
   EXPECT_EQ(testing::RoundTrip(server.port(), "GET /small HTTP/1.1\r\nHost: x\r\n\r\n"),
             "HTTP/1.1 200 OK\r\nDate: X\r\nContent-Length: 2\r\nContent-Type: text/plain; "
@@ -101,8 +101,8 @@ size_t ThreadsOfThisProcess() {
   return n;
 }
 
-// Clients that stall inside a small request body, or stop reading a file
-// answer, hold no thread each: more of them than the server has threads
+// Clients that stall inside a request body, or stop reading a file answer,
+// hold no thread each: more of them than the server has threads
 // leave it serving others, and each one that goes on is served whole.
 TEST(ServerLinux, StalledClientsHoldNoThread) {
   std::string path = ::testing::TempDir() + "server_linux_test_stall";

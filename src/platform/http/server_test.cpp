@@ -411,14 +411,13 @@ TEST(Server, FieldLimits) {
 }
 
 // A body over the limit is answered while the client still holds back the
-// rest of it: the connection closes after that answer, so the server does
-// not wait for the body to end first. (A body small enough to be gathered
-// before the handler runs is waited for.)
+// rest of it, whatever its framing and size: the connection closes after
+// that answer, so the server does not wait for the body to end first.
 TEST(Server, BodyLimitAnsweredBeforeTheBodyEnds) {
   TestServer server(TestHandler);
-  std::string long_body = "Content-Length: " + std::to_string(Conn::kGatheredBody + 1);
   for (std::string framing : {std::string("Transfer-Encoding: chunked\r\n\r\n5\r\n01234\r\n"),
-                              long_body + "\r\n\r\n01234"}) {
+                              std::string("Content-Length: 100\r\n\r\n01234"),
+                              std::string("Content-Length: 1048576\r\n\r\n01234")}) {
     Client c(server.port());
     c.Send("POST /limited?4 HTTP/1.1\r\nHost: x\r\n" + framing);
     EXPECT_EQ(BlankDates(c.ReadAll()), kTooLarge) << framing;

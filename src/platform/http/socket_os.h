@@ -24,27 +24,20 @@ void IgnoreBrokenPipe();
 // that a head and the file after it share packets; 0 where there is none.
 extern const int kSendMore;
 
-// SendFileRange writes `length` bytes of `fd` from `offset` to `sock` and
-// returns once all of them went out or the write failed. The server's
-// sockets are in non-blocking mode (SendFileSome needs it), so whenever the
-// socket takes nothing for the moment (EAGAIN) it waits until the socket is
-// writable and goes on: to its caller it blocks.
-Error SendFileRange(boost::asio::ip::tcp::socket& sock, int fd, uint64_t offset, uint64_t length);
-
 // SendFileSome writes as much of `length` bytes of `fd` from `offset` as
-// the socket takes now, without waiting, and returns how many it wrote; 0
-// with an empty error means the socket takes nothing at the moment.
+// the socket takes now, without waiting (the server's sockets never
+// block), and returns how many it wrote; 0 with an empty error means the
+// socket takes nothing at the moment.
 size_t SendFileSome(boost::asio::ip::tcp::socket& sock, int fd, uint64_t offset, uint64_t length,
                     Error* err);
+
+// SocketReadyNow tells, without waiting, whether `sock` can be read
+// (input, its end, or an error) or, with `for_write`, written.
+bool SocketReadyNow(boost::asio::ip::tcp::socket& sock, bool for_write);
 
 // ReadFileAt reads `size` bytes of `fd` from `offset` into `buf`; false
 // when the file does not hold them.
 bool ReadFileAt(int fd, uint64_t offset, char* buf, size_t size);
-
-// DupFile gives a second descriptor of the open file `fd` (-1 on failure),
-// CloseFile closes one.
-int DupFile(int fd);
-void CloseFile(int fd);
 
 // KeepLargeBlocksApart makes the allocator give large blocks (request
 // buffers that grew for a long head) memory of their own, which goes back to

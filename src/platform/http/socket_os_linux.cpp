@@ -31,29 +31,6 @@ const int kSendMore = MSG_MORE;
 
 void IgnoreBrokenPipe() { signal(SIGPIPE, SIG_IGN); }
 
-Error SendFileRange(boost::asio::ip::tcp::socket& sock, int fd, uint64_t offset, uint64_t length) {
-  int s = sock.native_handle();
-  off_t off = static_cast<off_t>(offset);
-  while (length > 0) {
-    size_t chunk = length > (1u << 30) ? (1u << 30) : static_cast<size_t>(length);
-    ssize_t n = sendfile(s, fd, &off, chunk);
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      if (errno == EAGAIN) {
-        // The socket is non-blocking (see socket_os.h): wait until it is
-        // writable.
-        pollfd p{s, POLLOUT, 0};
-        poll(&p, 1, -1);
-        continue;
-      }
-      return Error(std::string("sendfile: ") + std::strerror(errno));
-    }
-    if (n == 0) return Error("sendfile: file ended early");
-    length -= static_cast<uint64_t>(n);
-  }
-  return Error();
-}
-
 size_t SendFileSome(boost::asio::ip::tcp::socket& sock, int fd, uint64_t offset, uint64_t length,
                     Error* err) {
   *err = Error();
@@ -73,6 +50,15 @@ size_t SendFileSome(boost::asio::ip::tcp::socket& sock, int fd, uint64_t offset,
   }
 }
 
+bool SocketReadyNow(boost::asio::ip::tcp::socket& sock, bool for_write) {
+  pollfd p{sock.native_handle(), static_cast<short>(for_write ? POLLOUT : POLLIN), 0};
+  int n;
+  do {
+    n = poll(&p, 1, 0);
+  } while (n < 0 && errno == EINTR);
+  return n != 0;  // a failed poll counts as ready: the wait is tried again
+}
+
 bool ReadFileAt(int fd, uint64_t offset, char* buf, size_t size) {
   while (size > 0) {
     ssize_t n = pread(fd, buf, size, static_cast<off_t>(offset));
@@ -84,10 +70,6 @@ bool ReadFileAt(int fd, uint64_t offset, char* buf, size_t size) {
   }
   return true;
 }
-
-int DupFile(int fd) { return dup(fd); }
-
-void CloseFile(int fd) { close(fd); }
 
 void KeepLargeBlocksApart() {
   // A fixed threshold: glibc would otherwise raise it each time such a block

@@ -6,9 +6,6 @@
 #include <stdio.h>
 #include <windows.h>
 #include <winsock2.h>
-#include <vector>
-
-#include <boost/asio/write.hpp>
 
 #include "platform/http/socket_os.h"
 
@@ -28,22 +25,6 @@ Error PrepareListenSocket(boost::asio::ip::tcp::acceptor& acceptor) {
 const int kSendMore = 0;
 
 void IgnoreBrokenPipe() {}
-
-Error SendFileRange(boost::asio::ip::tcp::socket& sock, int fd, uint64_t offset, uint64_t length) {
-  if (_lseeki64(fd, static_cast<__int64>(offset), SEEK_SET) < 0) return Error("seek failed");
-  std::vector<char> buf(length < 65536 ? static_cast<size_t>(length) : 65536);
-  while (length > 0) {
-    unsigned want = static_cast<unsigned>(length < buf.size() ? length : buf.size());
-    int n = _read(fd, buf.data(), want);
-    if (n < 0) return Error("read failed");
-    if (n == 0) return Error("file ended early");
-    boost::system::error_code ec;
-    boost::asio::write(sock, boost::asio::buffer(buf.data(), static_cast<size_t>(n)), ec);
-    if (ec) return Error(ec.message());
-    length -= static_cast<uint64_t>(n);
-  }
-  return Error();
-}
 
 size_t SendFileSome(boost::asio::ip::tcp::socket& sock, int fd, uint64_t offset, uint64_t length,
                     Error* err) {
@@ -65,13 +46,17 @@ size_t SendFileSome(boost::asio::ip::tcp::socket& sock, int fd, uint64_t offset,
   }
   // What the socket does not take now is read again next time.
   boost::system::error_code ec;
-  sock.non_blocking(true, ec);
   size_t sent = sock.send(boost::asio::buffer(buf, static_cast<size_t>(n)), 0, ec);
-  boost::system::error_code ignored;
-  sock.non_blocking(false, ignored);
   if (ec == boost::asio::error::would_block) return 0;
   if (ec) *err = Error(ec.message());
   return sent;
+}
+
+bool SocketReadyNow(boost::asio::ip::tcp::socket& sock, bool for_write) {
+  WSAPOLLFD p{};
+  p.fd = sock.native_handle();
+  p.events = for_write ? POLLWRNORM : POLLRDNORM;
+  return WSAPoll(&p, 1, 0) != 0;  // a failed poll counts as ready: the wait is tried again
 }
 
 bool ReadFileAt(int fd, uint64_t offset, char* buf, size_t size) {
@@ -85,10 +70,6 @@ bool ReadFileAt(int fd, uint64_t offset, char* buf, size_t size) {
   }
   return true;
 }
-
-int DupFile(int fd) { return _dup(fd); }
-
-void CloseFile(int fd) { _close(fd); }
 
 // The Windows heap serves large blocks from memory of their own already.
 void KeepLargeBlocksApart() {}

@@ -151,11 +151,11 @@ uint64_t WorkerPool::Enter() {
   return count;
 }
 
-void WorkerPool::Leave(uint64_t token) {
+bool WorkerPool::Leave(uint64_t token) {
   // Fails when the loop was handed over meanwhile: this thread is no longer
   // the leader and the count is the new leader's. The thread leads no other
   // loop before it has left this work, so `current` is still the loop.
-  static_cast<Loop*>(current)->work.compare_exchange_strong(token, token + 1);
+  return static_cast<Loop*>(current)->work.compare_exchange_strong(token, token + 1);
 }
 
 bool WorkerPool::HandOverLocked(Loop* loop, uint64_t count) {

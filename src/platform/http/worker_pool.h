@@ -58,9 +58,11 @@ class WorkerPool {
   void Run() EXCLUDES(mu_);
 
   // Enter tells that the calling leader starts work that may block, Leave
-  // (with Enter's result, on the same thread) that it is done.
+  // (with Enter's result, on the same thread) that it is done. Leave tells
+  // whether the thread is still the loop's leader, the only one that runs
+  // it: false when the loop was handed over meanwhile.
   uint64_t Enter() EXCLUDES(mu_);
-  void Leave(uint64_t token);
+  bool Leave(uint64_t token);
   // Threads alive now (for tests and measurements).
   size_t threads() const EXCLUDES(mu_);
 

@@ -224,15 +224,23 @@ TEST(WorkerPool, ThreadStartFailures) {
       ++started;
       return std::thread(std::move(body));
     });
-    // Each piece of work holds its thread long enough for the monitor to
-    // hand the loop over, or to try, even where its clock ticks coarsely
-    // (Windows' is about 16 ms): two blocked leaders must overlap.
+    // Each piece of work holds its thread until what the case looks for has
+    // happened (a refused start, or a loop handed over), so that the
+    // leaders overlap however slowly the system starts threads; a time
+    // limit keeps a fault from hanging the test.
+    auto seen = [&] {
+      if (c.allowed == 0) return true;
+      return c.allowed < 1000 ? refused.load() > 0 : started.load() > 1;
+    };
     constexpr int kWork = 4;
     std::atomic<int> done{0};
     for (int i = 0; i < kWork; ++i) {
       asio::post(io, [&] {
         uint64_t token = pool.Enter();
-        std::this_thread::sleep_for(150ms);
+        auto limit = std::chrono::steady_clock::now() + 10s;
+        while (!seen() && std::chrono::steady_clock::now() < limit) {
+          std::this_thread::sleep_for(1ms);
+        }
         pool.Leave(token);
         if (++done == kWork) guard.reset();
       });

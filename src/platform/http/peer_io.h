@@ -1,0 +1,58 @@
+// PeerIo: a connection's socket as one exchange sees it. The socket never
+// blocks; whenever the client is not ready (nothing has arrived, or it
+// takes nothing more for the moment), the exchange waits through its
+// Parking: on a fiber it is parked on the connection's loop and the thread
+// goes back to serving others; on a thread's own stack (a test driving a
+// connection by hand) the thread waits for the socket itself.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <span>
+
+#include <boost/asio/buffer.hpp>
+#include <boost/asio/ip/tcp.hpp>
+
+#include "platform/error.h"
+
+namespace tavrelin::http {
+
+// Parking is where a parked exchange leaves what it waits for, for the
+// code that resumed its fiber, and finds how the wait ended.
+struct Parking {
+  boost::asio::ip::tcp::socket::wait_type what = boost::asio::ip::tcp::socket::wait_read;
+  boost::system::error_code result;
+};
+
+class PeerIo {
+ public:
+  PeerIo(boost::asio::ip::tcp::socket& sock, Parking& parking) : sock_(sock), parking_(parking) {}
+
+  // ReadNow reads what has arrived without waiting; would_block when
+  // nothing has.
+  size_t ReadNow(boost::asio::mutable_buffer b, boost::system::error_code& ec);
+  // Read reads what has arrived, waiting until something has; eof at the
+  // end of the client's input.
+  size_t Read(boost::asio::mutable_buffer b, boost::system::error_code& ec);
+  // Write sends every byte of `bufs`, waiting while the client takes
+  // nothing; `more` tells that more data follows at once.
+  void Write(std::span<const boost::asio::const_buffer> bufs, boost::system::error_code& ec,
+             bool more = false);
+  void Write(boost::asio::const_buffer b, boost::system::error_code& ec) {
+    Write(std::span<const boost::asio::const_buffer>(&b, 1), ec);
+  }
+  // SendFile sends `length` bytes of the open file `fd` from `offset`.
+  Error SendFile(int fd, uint64_t offset, uint64_t length);
+  // Await waits until the socket is ready for `what`.
+  boost::system::error_code Await(boost::asio::ip::tcp::socket::wait_type what);
+  // Available is how many bytes have arrived and wait to be read.
+  size_t Available();
+
+  boost::asio::ip::tcp::socket& socket() { return sock_; }
+
+ private:
+  boost::asio::ip::tcp::socket& sock_;
+  Parking& parking_;
+};
+
+}  // namespace tavrelin::http
