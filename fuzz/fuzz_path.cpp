@@ -12,7 +12,7 @@
 #include <fstream>
 #include <string>
 
-#include "platform/http/fileserver.h"
+#include "platform/http/fileserver/fileserver.h"
 #include "platform/http/recorder.h"
 
 namespace {

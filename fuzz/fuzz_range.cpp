@@ -7,7 +7,7 @@
 #include <limits>
 #include <string_view>
 
-#include "platform/http/http_range.h"
+#include "platform/http/fileserver/http_range.h"
 
 using tavrelin::http::HttpRange;
 using tavrelin::http::ParseRange;

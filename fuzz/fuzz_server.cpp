@@ -26,7 +26,7 @@
 #include <boost/asio/io_context.hpp>
 #include <boost/asio/ip/tcp.hpp>
 
-#include "platform/http/conn.h"
+#include "platform/http/server/conn.h"
 #include "platform/log/log.h"
 #include "server/app.h"
 

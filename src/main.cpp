@@ -8,7 +8,7 @@
 #include "platform/console/terminal.h"
 #include "platform/console/window.h"
 #include "platform/flags/flag_set.h"
-#include "platform/http/server.h"
+#include "platform/http/server/server.h"
 #include "platform/log/log.h"
 #include "platform/log/stdio_mode.h"
 #include "platform/qr/half_blocks.h"

@@ -4,7 +4,7 @@
 #include <cstdlib>
 #include <string>
 
-#include "platform/http/server.h"
+#include "platform/http/server/server.h"
 
 int main(int argc, char** argv) {
   if (argc != 3) {

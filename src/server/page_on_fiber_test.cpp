@@ -8,7 +8,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/fs/temp_tree_test_util.h"
-#include "platform/http/server_test_util.h"
+#include "platform/http/server/server_test_util.h"
 #include "platform/tmpl/set.h"
 #include "server/app.h"
 

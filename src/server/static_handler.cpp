@@ -1,7 +1,7 @@
 // staticFileHandler: answers GET requests below "/static/" with the file
 // responder, the file name being staticPath followed by the URL path
 // without its "/static" prefix.
-#include "platform/http/fileserver.h"
+#include "platform/http/fileserver/fileserver.h"
 #include "server/app.h"
 
 namespace tavrelin::server {

@@ -1,0 +1,123 @@
+// Conn: one accepted connection, served as one straight line (Run): read a
+// head, judge it, run the handler, finish the answer, then go on, close or
+// linger. While an exchange is in flight Run runs on a fiber of its own,
+// and every wait for the client (a head or body not yet arrived, an answer
+// the client does not take) parks that fiber on the connection's loop
+// (peer_io.h): a client that stalls holds no thread. Between requests the
+// connection holds only its socket: no fiber, no buffer.
+#pragma once
+
+#include <chrono>
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+
+#include <boost/asio/ip/tcp.hpp>
+#include <boost/beast/core/flat_buffer.hpp>
+
+#include "platform/fiber/fiber.h"
+#include "platform/http/handler.h"
+#include "platform/http/protocol/framing.h"
+#include "platform/http/protocol/head_verdict.h"
+#include "platform/http/server/peer_io.h"
+#include "platform/http/server/request_parser.h"
+
+namespace tavrelin::http {
+
+class Conn;
+
+// ConnHost is what a connection needs of its server.
+class ConnHost {
+ public:
+  virtual const Handler& handler() const = 0;
+  // Enter and Leave bracket work that may block (worker_pool.h); Leave
+  // tells whether the calling thread still runs the loop alone.
+  virtual uint64_t Enter() = 0;
+  virtual bool Leave(uint64_t token) = 0;
+  // End closes and frees the connection.
+  virtual void End(Conn* conn) = 0;
+  // Linger runs `on_end` on the connection's executor `after` from now (or
+  // sooner, cancelled, when the server stops); false when it is stopping.
+  virtual bool Linger(Conn* conn, std::chrono::milliseconds after,
+                      std::function<void(boost::system::error_code)> on_end) = 0;
+
+ protected:
+  ~ConnHost() = default;
+};
+
+class Conn {
+ public:
+  // The server's limits on what a request may carry. kMaxHead is the
+  // largest request head served; kMaxField the longest field name, and the
+  // longest field value, in the head or in a trailer. A head over either
+  // gets 431; a trailer over kMaxField fails the request body. (A value
+  // folded over several lines, an obsolete form, is joined by the parser in
+  // a buffer of 4 KiB; a longer one gets 431 too.)
+  static constexpr size_t kMaxHead = 1 << 20;
+  static constexpr size_t kMaxField = 64 << 10;
+  // kStackSize is the stack of an exchange's fiber: the deepest handler
+  // path fits, the template engine's whole stack budget (tmpl::kStackBudget,
+  // 512 KiB) and the handler chain around it. Only touched pages take
+  // memory, and a parked exchange gives back what lies below its frames.
+  static constexpr size_t kStackSize = 1 << 20;
+
+  // `peer` is the client's address as requests show it ("10.0.0.7:51234").
+  Conn(boost::asio::ip::tcp::socket sock, std::string peer, ConnHost& host);
+  ~Conn();
+  Conn(const Conn&) = delete;
+  Conn& operator=(const Conn&) = delete;
+
+  // Start waits in the loop for the first request.
+  void Start();
+  // Run serves requests until none waits (kKeep: the caller waits for the
+  // socket to become readable and runs it again) or the connection is done
+  // (kClose, kLinger). On a fiber every wait parks it; elsewhere (the fuzz
+  // target) waits block.
+  After Run();
+
+  // ReleaseThreadBuffer frees the buffer, the exchange's memory and the
+  // fiber that the calling thread keeps between connections; a thread that
+  // served connections calls it before it ends.
+  static void ReleaseThreadBuffer();
+
+  boost::asio::ip::tcp::socket& socket() { return sock_; }
+
+ private:
+  // HeadState tells what the buffer holds once ReadHead returns.
+  enum class HeadState { kNone, kComplete, kTooLarge, kGone };
+  class ExchangeLease;
+
+  HeadState ReadHead();
+  HeadState ScanHead();
+  void SkipBlankLines();
+  HeadVerdict ParseHead(RequestParser& parser, Request& req);
+  bool RunHandler(ResponseWriter& w, Request& req);
+  After Refuse(int status, std::string_view message);
+
+  // The loop's side: wait for the socket, resume or start the fiber, and
+  // go on as Run decided.
+  // `recheck`: another thread may be running the loop meanwhile (see
+  // WaitInLoop).
+  void WaitInLoop(boost::asio::ip::tcp::socket::wait_type what, bool recheck);
+  void Wake(boost::system::error_code ec);
+  static void Session(void* self);
+  void Then(After after, bool alone);
+  struct Drain;
+  void Linger();
+  void Discard(std::shared_ptr<Drain> drain);
+
+  boost::asio::ip::tcp::socket sock_;
+  std::string peer_;
+  ConnHost& host_;
+  Parking parking_;
+  PeerIo io_;
+  std::unique_ptr<boost::beast::flat_buffer> buf_;  // null while idle
+  std::unique_ptr<fiber::Fiber> fiber_;             // null while idle
+  size_t scanned_ = 0;                              // bytes of the buffer known to hold no head end
+  After after_ = After::kKeep;                      // how Run ended
+  bool large_head_ = false;                         // a long head was parsed (see ~Conn)
+};
+
+}  // namespace tavrelin::http
