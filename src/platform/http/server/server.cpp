@@ -172,7 +172,15 @@ Error Server::Impl::Listen() {
     acceptor.close(ignored);
     return Error(where + "listen: " + Reason(ec));
   }
-  port = acceptor.local_endpoint(ec).port();
+  // A port of 0 would be announced as the bound one: a failure here fails
+  // the Listen.
+  tcp::endpoint bound = acceptor.local_endpoint(ec);
+  if (ec) {
+    boost::system::error_code ignored;
+    acceptor.close(ignored);
+    return Error(where + "getsockname: " + Reason(ec));
+  }
+  port = bound.port();
   return Error();
 }
 
@@ -203,8 +211,15 @@ void Server::Impl::Accept() {
         tcp::endpoint peer = sock.remote_endpoint(ignored);
         sock.set_option(tcp::no_delay(true), ignored);
         sock.set_option(asio::socket_base::keep_alive(true), ignored);
-        // Nothing waits on the socket: an exchange parks instead.
-        sock.non_blocking(true, ignored);
+        // Nothing waits on the socket: an exchange parks instead. A socket
+        // left blocking would let a send or sendfile stall the whole loop,
+        // so a connection whose socket cannot be made non-blocking is closed.
+        if (sock.non_blocking(true, ec); ec) {
+          log::Print("http: non-blocking mode for " + FormatPeer(peer) + ": " + ec.message());
+          sock.close(ignored);
+          Accept();
+          return;
+        }
         conns.Add(std::make_unique<Conn>(std::move(sock), FormatPeer(peer), *this))->Start();
         Accept();
       }));
@@ -244,11 +259,6 @@ Error Server::Serve() {
   asio::post(impl_->accept_strand, [impl = impl_.get()] { impl->Accept(); });
   impl_->pool.Run();
   return Error();
-}
-
-Error Server::ListenAndServe() {
-  if (Error err = Listen()) return err;
-  return Serve();
 }
 
 void Server::Stop() {

@@ -33,8 +33,6 @@ class Server {
   // server is not listening; once serving, no failure ends it (a failed
   // accept is retried, a failed connection is closed alone).
   Error Serve();
-  // ListenAndServe is Listen followed by Serve.
-  Error ListenAndServe();
   // Stop makes Serve return (used by tests; the program never stops).
   void Stop();
 
