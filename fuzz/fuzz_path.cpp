@@ -13,7 +13,7 @@
 #include <string>
 
 #include "platform/http/fileserver/fileserver.h"
-#include "platform/http/recorder.h"
+#include "platform/http/testing/recorder.h"
 
 namespace {
 

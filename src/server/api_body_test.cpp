@@ -8,7 +8,7 @@
 #include <utility>
 
 #include "platform/http/handler.h"
-#include "platform/http/recorder.h"
+#include "platform/http/testing/recorder.h"
 #include "platform/json/read.h"
 
 namespace tavrelin::server {

@@ -6,7 +6,7 @@
 #include <fstream>
 #include <random>
 
-#include "platform/http/recorder.h"
+#include "platform/http/testing/recorder.h"
 #include "server/app.h"
 
 namespace tavrelin::server {

@@ -12,7 +12,7 @@
 #include "platform/fs/env.h"
 #include "platform/fs/temp_tree_test_util.h"
 #include "platform/fs/walk.h"
-#include "platform/http/recorder.h"
+#include "platform/http/testing/recorder.h"
 #include "platform/tmpl/set.h"
 #include "server/app.h"
 #include "server/template_name_rule.h"

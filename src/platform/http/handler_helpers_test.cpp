@@ -8,7 +8,7 @@
 
 #include "platform/http/handler.h"
 #include "platform/http/header_test_util.h"
-#include "platform/http/recorder.h"
+#include "platform/http/testing/recorder.h"
 
 namespace tavrelin::http {
 namespace {

@@ -9,7 +9,7 @@
 
 #include "platform/fs/temp_tree_test_util.h"
 #include "platform/http/fileserver/fileserver.h"
-#include "platform/http/recorder.h"
+#include "platform/http/testing/recorder.h"
 
 namespace tavrelin::http::testing {
 

@@ -1,6 +1,8 @@
 // Framing (see framing.h).
 #include "platform/http/protocol/framing.h"
 
+#include <charconv>
+
 namespace tavrelin::http {
 
 bool KeepAlive(const KeepAliveFacts& f) {
@@ -23,6 +25,14 @@ After AfterExchange(const KeepAliveFacts& f) {
 
 bool BodyAllowed(int status) {
   return !(status >= 100 && status < 200) && status != 204 && status != 304;
+}
+
+std::optional<uint64_t> DeclaredLength(std::string_view content_length) {
+  uint64_t n = 0;
+  const char* end = content_length.data() + content_length.size();
+  auto res = std::from_chars(content_length.data(), end, n);
+  if (content_length.empty() || res.ec != std::errc() || res.ptr != end) return std::nullopt;
+  return n;
 }
 
 Framing DecideFraming(const FramingFacts& f) {

@@ -69,6 +69,16 @@ struct Framing {
 // BodyAllowed tells whether an answer of `status` may carry a body.
 bool BodyAllowed(int status);
 
+// DeclaredLength is the length that a handler's Content-Length value
+// declares: a decimal number and nothing else; none for any other text.
+std::optional<uint64_t> DeclaredLength(std::string_view content_length);
+
+// The errors of a body write that the answer cannot carry: a body after a
+// status that allows none, and bytes past the declared Content-Length.
+inline constexpr char kBodyNotAllowed[] =
+    "http: request method or response status code does not allow body";
+inline constexpr char kPastDeclaredLength[] = "http: wrote more than the declared Content-Length";
+
 // DecideFraming settles the framing: the handler's own chunked framing or
 // Content-Length where it is sound, else the length of a body that is all
 // in hand, else chunked (HTTP/1.1) or the end of the connection (HTTP/1.0).

@@ -229,11 +229,8 @@ void ConnWriter::WriteHeader(int status) {
   std::swap(sent_, header_);
   header_.Clear();
   if (std::string_view cl = FirstValue(sent_, "Content-Length"); !cl.empty()) {
-    uint64_t n = 0;
-    auto res = std::from_chars(cl.data(), cl.data() + cl.size(), n);
-    if (res.ec == std::errc() && res.ptr == cl.data() + cl.size()) {
-      declared_ = n;
-    } else {
+    declared_ = DeclaredLength(cl);
+    if (!declared_) {
       log::Print("http: invalid Content-Length of \"" + std::string(cl) + "\"");
       bad_length_ = true;
     }
@@ -362,12 +359,11 @@ Error ConnWriter::SendBody(std::string_view head, std::string_view data, bool la
 Error ConnWriter::Write(std::string_view data) {
   if (!wrote_header_) WriteHeader(200);
   if (failed_) return failed_;
-  if (!BodyAllowed())
-    return Error("http: request method or response status code does not allow body");
+  if (!BodyAllowed()) return Error(kBodyNotAllowed);
   // Bytes past the declared length are refused whole and not counted, so
   // that Finish sees how much of the body really went out.
   if (declared_ && written_ + data.size() > *declared_) {
-    return Error("http: wrote more than the declared Content-Length");
+    return Error(kPastDeclaredLength);
   }
   written_ += data.size();
   if (data.empty()) return Error();
@@ -402,10 +398,9 @@ bool ConnWriter::SendSmallFile(std::string_view head, int fd, uint64_t offset, u
 Error ConnWriter::WriteFile(int fd, uint64_t offset, uint64_t length) {
   if (!wrote_header_) WriteHeader(200);
   if (failed_) return failed_;
-  if (!BodyAllowed())
-    return Error("http: request method or response status code does not allow body");
+  if (!BodyAllowed()) return Error(kBodyNotAllowed);
   if (declared_ && written_ + length > *declared_) {
-    return Error("http: wrote more than the declared Content-Length");
+    return Error(kPastDeclaredLength);
   }
   written_ += length;
   if (length == 0) return Error();

@@ -1,6 +1,6 @@
 // Tests that ResponseRecorder refuses what the connection's writer refuses,
 // so that a handler's fault shows in tests that use the recorder.
-#include "platform/http/recorder.h"
+#include "platform/http/testing/recorder.h"
 
 #include <gtest/gtest.h>
 

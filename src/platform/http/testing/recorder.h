@@ -1,19 +1,20 @@
 // ResponseRecorder: an in-memory ResponseWriter for tests of handlers. It
 // keeps the status, a snapshot of the headers taken when the status was
 // committed, and the body. It refuses what the connection's writer refuses,
-// with the same errors: a body after a status that allows none (1xx, 204,
-// 304), and bytes past a declared Content-Length. A body written for HEAD,
-// which the connection drops, is kept, so tests see that it was written.
+// by the same rules and with the same errors (protocol/framing.h): a body
+// after a status that allows none (1xx, 204, 304), and bytes past a declared
+// Content-Length. A body written for HEAD, which the connection drops, is
+// kept, so tests see that it was written.
 #pragma once
 
 #include <unistd.h>
 
-#include <charconv>
 #include <optional>
 #include <string>
 #include <string_view>
 
 #include "platform/http/handler.h"
+#include "platform/http/protocol/framing.h"
 
 namespace tavrelin::http {
 
@@ -28,12 +29,7 @@ class ResponseRecorder : public ResponseWriter {
     written_ = true;
     status_ = status;
     sent_header_ = header_;
-    declared_.reset();
-    if (std::string_view cl = FirstValue(sent_header_, "Content-Length"); !cl.empty()) {
-      uint64_t n = 0;
-      auto res = std::from_chars(cl.data(), cl.data() + cl.size(), n);
-      if (res.ec == std::errc() && res.ptr == cl.data() + cl.size()) declared_ = n;
-    }
+    declared_ = DeclaredLength(FirstValue(sent_header_, "Content-Length"));
   }
   Error Write(std::string_view data) override {
     if (!written_) WriteHeader(200);
@@ -67,13 +63,13 @@ class ResponseRecorder : public ResponseWriter {
  private:
   // Admit refuses `n` more body bytes as the connection's writer would.
   Error Admit(uint64_t n) {
-    if ((status_ >= 100 && status_ < 200) || status_ == 204 || status_ == 304) {
+    if (!BodyAllowed(status_)) {
       ++refused_;
-      return Error("http: request method or response status code does not allow body");
+      return Error(kBodyNotAllowed);
     }
     if (declared_ && body_.size() + n > *declared_) {
       ++refused_;
-      return Error("http: wrote more than the declared Content-Length");
+      return Error(kPastDeclaredLength);
     }
     return Error();
   }
