@@ -2,6 +2,10 @@
 // of one key code.
 #include "keys/key_sequence.h"
 
+#include <array>
+#include <span>
+#include <vector>
+
 namespace tavrelin::keys {
 namespace {
 
@@ -23,12 +27,20 @@ KeySequence::KeySequence() : keyboard_(&BuildKeyboard()) {}
 KeySequence::KeySequence(Keyboard* keyboard) : keyboard_(keyboard) {}
 
 Error KeySequence::Tap() {
-  for (bool keyUp : {false, true}) {
-    for (KeyCode code : keys_) {
-      if (Error err = keyboard_->Send(KeyEventFor(code, keyUp))) return err;
-    }
+  // A tap's events go to the back-end together; a command names a handful
+  // of keys, whose events need no allocation.
+  std::array<KeyEvent, 16> few;
+  std::vector<KeyEvent> many;
+  std::span<KeyEvent> events(few.data(), 2 * keys_.size());
+  if (events.size() > few.size()) {
+    many.resize(events.size());
+    events = many;
   }
-  return Error();
+  size_t n = 0;
+  for (bool keyUp : {false, true}) {
+    for (KeyCode code : keys_) events[n++] = KeyEventFor(code, keyUp);
+  }
+  return keyboard_->SendAll(events);
 }
 
 }  // namespace tavrelin::keys

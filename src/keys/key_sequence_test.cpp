@@ -53,6 +53,21 @@ TEST(KeySequence, TapSendsAllDownsInOrderThenAllUpsInOrder) {
                                  }));
 }
 
+TEST(KeySequence, LongTapSendsEveryEventInOrder) {
+  // More events than the tap keeps without allocating.
+  RecordingKeyboard keyboard;
+  KeySequence sequence(&keyboard);
+  std::vector<KeyCode> keys;
+  for (KeyCode k = 0x10; k < 0x1A; ++k) keys.push_back(k);
+  sequence.SetKeys(keys);
+  ASSERT_EQ(sequence.Tap(), Error());
+  std::vector<KeyEvent> want;
+  for (bool up : {false, true}) {
+    for (KeyCode k : keys) want.push_back(KeyEventFor(k, up));
+  }
+  EXPECT_THAT(keyboard.events(), ElementsAreArray(want));
+}
+
 TEST(KeySequence, EmptyTapSendsNothing) {
   RecordingKeyboard keyboard;
   KeySequence sequence(&keyboard);

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <span>
 
 #include "platform/error.h"
 
@@ -26,6 +27,15 @@ class Keyboard {
   // Send synthesises one event. It fails only when the system facility is
   // unavailable; a failure is not remembered, the next call tries again.
   virtual Error Send(const KeyEvent& event) = 0;
+  // SendAll synthesises `events` in order and stops at the first that
+  // fails. A back-end that can hand several events to the system at once
+  // overrides it.
+  virtual Error SendAll(std::span<const KeyEvent> events) {
+    for (const KeyEvent& event : events) {
+      if (Error err = Send(event)) return err;
+    }
+    return Error();
+  }
 };
 
 // BuildKeyboard is the back-end chosen at build time (TAVRELIN_KEYBOARD):

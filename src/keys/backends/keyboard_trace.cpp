@@ -1,6 +1,8 @@
-// TraceKeyboard: every event becomes one line on standard error, so that a
-// test can see what a key command would have sent to the system.
+// TraceKeyboard: every event becomes one line on standard error (a tap's
+// lines in one write), so that a test can see what a key command would have
+// sent to the system.
 #include <cstdint>
+#include <span>
 #include <string>
 
 #include "keys/backends/keyboard_backends.h"
@@ -26,6 +28,13 @@ class Trace final : public Keyboard {
  public:
   Error Send(const KeyEvent& event) override {
     WriteToStandardError(FormatTraceLine(event));
+    return Error();
+  }
+  // A tap's lines go out in one write.
+  Error SendAll(std::span<const KeyEvent> events) override {
+    std::string lines;
+    for (const KeyEvent& event : events) lines += FormatTraceLine(event);
+    WriteToStandardError(lines);
     return Error();
   }
 };

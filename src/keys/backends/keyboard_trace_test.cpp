@@ -35,5 +35,16 @@ TEST(TraceKeyboard, WritesOneLinePerEventToStandardError) {
   EXPECT_EQ(written, "keybd_event(0xB3, 0x33, 0x0, 0)\nkeybd_event(0xB3, 0x33, 0x2, 0)\n");
 }
 
+TEST(TraceKeyboard, WritesATapsLinesInOrder) {
+  const KeyEvent tap[] = {{0x1D, 0x9D, 0x8, 0}, {0x2E, 0xAE, 0x8, 0}, {0x1D, 0x9D, 0xA, 0}};
+  ::testing::internal::CaptureStderr();
+  Error err = TraceKeyboard().SendAll(tap);
+  std::string written = ::testing::internal::GetCapturedStderr();
+  EXPECT_EQ(err, Error());
+  EXPECT_EQ(written,
+            "keybd_event(0x1D, 0x9D, 0x8, 0)\nkeybd_event(0x2E, 0xAE, 0x8, 0)\n"
+            "keybd_event(0x1D, 0x9D, 0xA, 0)\n");
+}
+
 }  // namespace
 }  // namespace tavrelin::keys
