@@ -23,10 +23,13 @@ size_t SkipSpace(std::string_view s, size_t i) {
 // around it.
 Error Validate(std::string_view raw) {
   Scanner scanner;
+  const auto* p = reinterpret_cast<const unsigned char*>(raw.data());
   size_t i = 0;
   bool done = false;
   for (; i < raw.size() && !done; ++i) {
-    switch (scanner.Feed(static_cast<unsigned char>(raw[i]))) {
+    i += scanner.PlainInString(p + i, raw.size() - i);
+    if (i == raw.size()) break;
+    switch (scanner.Feed(p[i])) {
       case Scanner::Step::kError:
         return scanner.error();
       case Scanner::Step::kDone:

@@ -19,24 +19,34 @@ Error ReadFirstValue(io::Reader& body, std::string* raw) {
   for (;;) {
     Error err;
     size_t n = body.Read(buf, sizeof buf, &err);
+    const auto* p = reinterpret_cast<const unsigned char*>(buf);
+    // The value's bytes of this chunk are kept as one run, from the first
+    // that is not leading white space.
+    size_t kept = 0;
+    auto keep = [&](size_t end) { raw->append(buf + kept, end - kept); };
     // A body may hand over bytes together with a failure; the bytes come
     // first, so a value that they complete is read successfully.
     for (size_t i = 0; i < n; ++i) {
-      switch (scanner.Feed(static_cast<unsigned char>(buf[i]))) {
+      i += scanner.PlainInString(p + i, n - i);
+      if (i == n) break;
+      switch (scanner.Feed(p[i])) {
         case Scanner::Step::kSpace:
+          kept = i + 1;
           break;
         case Scanner::Step::kContinue:
-          raw->push_back(buf[i]);
           break;
         case Scanner::Step::kDone:
-          raw->push_back(buf[i]);
+          keep(i + 1);
           return Error();
         case Scanner::Step::kDoneBefore:
+          keep(i);
           return Error();
         case Scanner::Step::kError:
+          keep(i);
           return scanner.error();
       }
     }
+    keep(n);
     if (err) return err;
     if (n == 0) return scanner.Finish();
   }

@@ -4,6 +4,7 @@
 // stood ("invalid character 'x' after object key").
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -28,6 +29,16 @@ class Scanner {
   // Feed examines the next byte. After kDone, kDoneBefore or kError the
   // scanner must not be fed again.
   Step Feed(unsigned char c);
+  // PlainInString is how many of the `n` bytes at `p` Feed would take
+  // inside a string without any change of state (bytes other than a quote,
+  // a backslash and control characters), 0 outside a string. Skipping them
+  // is the same as feeding each.
+  size_t PlainInString(const unsigned char* p, size_t n) const {
+    if (state_ != State::kInString) return 0;
+    size_t i = 0;
+    while (i < n && p[i] >= 0x20 && p[i] != '"' && p[i] != '\\') ++i;
+    return i;
+  }
 
   // Finish reports the end of the input: empty when the value is complete
   // (a number that nothing followed), "EOF" when only white space came,
