@@ -31,9 +31,12 @@ Error KeySequence::Tap() {
   // of keys, whose events need no allocation.
   std::array<KeyEvent, 16> few;
   std::vector<KeyEvent> many;
-  std::span<KeyEvent> events(few.data(), 2 * keys_.size());
-  if (events.size() > few.size()) {
-    many.resize(events.size());
+  size_t count = 2 * keys_.size();
+  std::span<KeyEvent> events;
+  if (count <= few.size()) {
+    events = std::span<KeyEvent>(few.data(), count);
+  } else {
+    many.resize(count);
     events = many;
   }
   size_t n = 0;
