@@ -2,8 +2,6 @@
 // of one key code.
 #include "keys/key_sequence.h"
 
-#include <array>
-#include <span>
 #include <vector>
 
 namespace tavrelin::keys {
@@ -27,21 +25,11 @@ KeySequence::KeySequence() : keyboard_(&BuildKeyboard()) {}
 KeySequence::KeySequence(Keyboard* keyboard) : keyboard_(keyboard) {}
 
 Error KeySequence::Tap() {
-  // A tap's events go to the back-end together; a command names a handful
-  // of keys, whose events need no allocation.
-  std::array<KeyEvent, 16> few;
-  std::vector<KeyEvent> many;
-  size_t count = 2 * keys_.size();
-  std::span<KeyEvent> events;
-  if (count <= few.size()) {
-    events = std::span<KeyEvent>(few.data(), count);
-  } else {
-    many.resize(count);
-    events = many;
-  }
-  size_t n = 0;
+  // A tap's events go to the back-end together.
+  std::vector<KeyEvent> events;
+  events.reserve(2 * keys_.size());
   for (bool keyUp : {false, true}) {
-    for (KeyCode code : keys_) events[n++] = KeyEventFor(code, keyUp);
+    for (KeyCode code : keys_) events.push_back(KeyEventFor(code, keyUp));
   }
   return keyboard_->SendAll(events);
 }

@@ -54,7 +54,6 @@ TEST(KeySequence, TapSendsAllDownsInOrderThenAllUpsInOrder) {
 }
 
 TEST(KeySequence, LongTapSendsEveryEventInOrder) {
-  // More events than the tap keeps without allocating.
   RecordingKeyboard keyboard;
   KeySequence sequence(&keyboard);
   std::vector<KeyCode> keys;

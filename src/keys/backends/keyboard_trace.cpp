@@ -26,10 +26,7 @@ void AppendHex(std::string& out, uint32_t value) {
 
 class Trace final : public Keyboard {
  public:
-  Error Send(const KeyEvent& event) override {
-    WriteToStandardError(FormatTraceLine(event));
-    return Error();
-  }
+  Error Send(const KeyEvent& event) override { return SendAll(std::span(&event, 1)); }
   // A tap's lines go out in one write.
   Error SendAll(std::span<const KeyEvent> events) override {
     std::string lines;

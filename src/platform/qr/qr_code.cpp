@@ -4,8 +4,8 @@
 // static program (and be resident) for a code drawn once at start-up.
 #include "platform/qr/qr_code.h"
 
+#include <algorithm>
 #include <cstdint>
-#include <cstring>
 #include <string>
 #include <vector>
 
@@ -20,11 +20,11 @@ std::pair<Matrix, Error> Encode(std::string_view text, int max_size) {
     return {Matrix{}, Error("no QR code is as small as " + std::to_string(max_size) + " modules")};
   if (max_version > qrcodegen_VERSION_MAX) max_version = qrcodegen_VERSION_MAX;
   // The library takes the text in a buffer as long as the code's and uses
-  // it as scratch space too.
+  // it as scratch space too; a longer text cannot fit.
   size_t len = qrcodegen_BUFFER_LEN_FOR_VERSION(max_version);
-  std::vector<uint8_t> data(std::max(len, text.size()));
+  std::vector<uint8_t> data(len);
   std::vector<uint8_t> code(len);
-  if (!text.empty()) std::memcpy(data.data(), text.data(), text.size());
+  if (text.size() <= len) std::copy(text.begin(), text.end(), data.begin());
   if (text.size() > len ||
       !qrcodegen_encodeBinary(data.data(), text.size(), code.data(), qrcodegen_Ecc_LOW,
                               qrcodegen_VERSION_MIN, max_version, qrcodegen_Mask_AUTO,
