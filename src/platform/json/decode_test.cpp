@@ -93,6 +93,8 @@ TEST(DecodeStrictTest, EscapesInValuesAreResolved) {
       {R"({"key":"\u0041\u00e9\u20AC\ud83d\ude00"})", "A\xC3\xA9\xE2\x82\xAC\xF0\x9F\x98\x80"},
       {R"({"key":"\u0000"})", std::string(1, '\0')},
       {"{\"key\":\"\xC3\xA9\xF0\x9F\x98\x80\"}", "\xC3\xA9\xF0\x9F\x98\x80"},
+      // Plain runs between escapes and other UTF-8 keep their place.
+      {"{\"key\":\"ab\\ncd \xC3\xA9 ef\\\\gh\"}", "ab\ncd \xC3\xA9 ef\\gh"},
       // A surrogate outside a pair, and bytes that are not UTF-8, become
       // U+FFFD.
       {R"({"key":"\ud83d"})", "\xEF\xBF\xBD"},

@@ -77,8 +77,11 @@ std::string Unquote(std::string_view literal) {
       continue;
     }
     if (c < 0x80) {
-      out.push_back(static_cast<char>(c));
-      ++i;
+      // A run of plain ASCII is copied at once.
+      size_t end = i + 1;
+      while (end < s.size() && static_cast<unsigned char>(s[end]) < 0x80 && s[end] != '\\') ++end;
+      out.append(s, i, end - i);
+      i = end;
       continue;
     }
     size_t n = strings::DecodeUtf8(s, i).len;
