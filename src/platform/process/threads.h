@@ -13,6 +13,9 @@ namespace tavrelin::process {
 // says it may.
 uint64_t CurrentThreadId();
 bool ThreadMayBeWaiting(uint64_t id);
+// ThreadCpuTime is the CPU time, in nanoseconds, that the thread `id` has
+// run for; -1 where the system does not tell it finely.
+int64_t ThreadCpuTime(uint64_t id);
 
 // UsableCpus is how many CPUs this process may run on (its affinity where
 // the system tells it); at least 1.

@@ -11,6 +11,9 @@ uint64_t CurrentThreadId() { return GetCurrentThreadId(); }
 // Any thread may be waiting.
 bool ThreadMayBeWaiting(uint64_t) { return true; }
 
+// GetThreadTimes counts in scheduler ticks (about 15 ms), too coarse.
+int64_t ThreadCpuTime(uint64_t) { return -1; }
+
 size_t UsableCpus() {
   DWORD_PTR process = 0, system = 0;
   if (!GetProcessAffinityMask(GetCurrentProcess(), &process, &system) || process == 0) {

@@ -202,8 +202,7 @@ void WorkerPool::Monitor() {
         // has run for long. At the cap the loop waits; the next round tries
         // again.
         busy = true;
-        if (++l->held_rounds < options_.busy_rounds &&
-            !process::ThreadMayBeWaiting(l->leader_id.load())) {
+        if (!process::ThreadMayBeWaiting(l->leader_id.load()) && !RanLongLocked(l.get())) {
           continue;
         }
         HandOverLocked(l.get(), now);
@@ -225,6 +224,15 @@ void WorkerPool::Monitor() {
     monitor_cv_.Wait(&mu_, [&]() REQUIRES(mu_) { return !monitor_asleep_.load() || stopped_; });
     for (auto& l : loops_) l->seen = l->work.load();
   }
+}
+
+bool WorkerPool::RanLongLocked(Loop* loop) {
+  int64_t cpu = process::ThreadCpuTime(loop->leader_id.load());
+  if (loop->held_rounds++ == 0) loop->held_cpu = cpu;
+  if (cpu < 0 || loop->held_cpu < 0) return loop->held_rounds >= options_.busy_rounds;
+  // The first look comes up to a round after the work began.
+  auto ran = std::chrono::nanoseconds(cpu - loop->held_cpu) + options_.stall;
+  return ran >= options_.stall * options_.busy_rounds;
 }
 
 void WorkerPool::JoinAll() {

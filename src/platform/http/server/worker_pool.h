@@ -6,8 +6,11 @@
 // work has held a leader for `stall` (a slow handler, a slow client),
 // another thread takes over that loop (a free one, else a new one) and the
 // old leader finishes its work on its own. A leader that is running, not
-// waiting (it may only have lost its CPU for a moment), keeps the loop for
-// up to `busy_rounds` rounds. Threads never number more than
+// waiting (it may only have lost its CPU for a moment), keeps the loop
+// until its work has had `busy_rounds` rounds of CPU time (where the system
+// tells a thread's CPU time; else for `busy_rounds` rounds): work that only
+// shares its CPU with other threads is not handed over for that, which
+// would add one more thread to share it. Threads never number more than
 // `max_threads`: at the cap the loop waits for its leader, or for a thread
 // to come free. A free thread that has had nothing to do for a while ends.
 #pragma once
@@ -87,6 +90,7 @@ class WorkerPool {
     std::atomic<uint64_t> leader_id{0};  // CurrentThreadId of the leader
     uint64_t seen = 0;                   // the monitor's last look at `work`
     unsigned held_rounds = 0;            // rounds that the same work has held the leader
+    int64_t held_cpu = -1;               // the leader's CPU time when that began (ns)
     bool ended = false;
   };
   struct Thread {
@@ -98,6 +102,9 @@ class WorkerPool {
   // Life is one thread's life: lead when chosen, else wait to be chosen.
   void Life(Thread* self, bool may_end) EXCLUDES(mu_);
   void Monitor() EXCLUDES(mu_);
+  // RanLongLocked counts one more round in which the same work has held the
+  // running leader of `loop`, and tells whether it has now run for long.
+  bool RanLongLocked(Loop* loop) REQUIRES(mu_);
   // HandOverLocked makes a free thread, or a new one, the leader of `loop`
   // if the loop's work `count` is still the same; false when no thread
   // could be had.
