@@ -21,8 +21,18 @@ boost::system::error_code PeerIo::Await(wait_type what) {
   // and resumes it when the socket is ready.
   parking_.what = what;
   parking_.result = {};
+  sent_in_turn_ = 0;
   fiber::Fiber::Suspend();
   return parking_.result;
+}
+
+boost::system::error_code PeerIo::Sent(size_t n) {
+  sent_in_turn_ += n;
+  if (sent_in_turn_ < kSendTurn) return {};
+  // Ready at once, the wait puts the exchange behind the work that is
+  // queued on the loop already.
+  sent_in_turn_ = 0;
+  return Await(wait_type::wait_write);
 }
 
 size_t PeerIo::ReadNow(asio::mutable_buffer b, boost::system::error_code& ec) {
@@ -59,22 +69,24 @@ void PeerIo::Write(std::span<const asio::const_buffer> bufs, boost::system::erro
       continue;
     }
     if (ec) return;
+    size_t counted = sent;
     for (; first < n && sent >= left[first].size(); ++first) sent -= left[first].size();
     if (first < n) left[first] += sent;
+    if (first < n && (ec = Sent(counted))) return;
   }
 }
 
 Error PeerIo::SendFile(int fd, uint64_t offset, uint64_t length) {
   while (length > 0) {
     Error err;
-    size_t n = SendFileSome(sock_, fd, offset, length, &err);
+    size_t n = SendFileSome(sock_, fd, offset, std::min<uint64_t>(length, kSendTurn), &err);
     if (err) return err;
-    if (n == 0) {
-      if (boost::system::error_code ec = Await(wait_type::wait_write)) return Error(ec.message());
-      continue;
-    }
+    boost::system::error_code ec =
+        n == 0 ? Await(wait_type::wait_write) : boost::system::error_code();
+    if (ec) return Error(ec.message());
     offset += n;
     length -= n;
+    if (n > 0 && length > 0 && (ec = Sent(n))) return Error(ec.message());
   }
   return Error();
 }

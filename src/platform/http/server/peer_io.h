@@ -3,7 +3,9 @@
 // takes nothing more for the moment), the exchange waits through its
 // Parking: on a fiber it is parked on the connection's loop and the thread
 // goes back to serving others; on a thread's own stack (a test driving a
-// connection by hand) the thread waits for the socket itself.
+// connection by hand) the thread waits for the socket itself. A client
+// that takes all it is sent still gets it in turns of kSendTurn bytes: after
+// each, the exchange waits its turn on the loop again, behind the others.
 #pragma once
 
 #include <cstddef>
@@ -23,6 +25,10 @@ struct Parking {
   boost::asio::ip::tcp::socket::wait_type what = boost::asio::ip::tcp::socket::wait_read;
   boost::system::error_code result;
 };
+
+// kSendTurn is how much an exchange sends before it lets its loop serve
+// others.
+inline constexpr size_t kSendTurn = 1 << 20;
 
 class PeerIo {
  public:
@@ -51,8 +57,12 @@ class PeerIo {
   boost::asio::ip::tcp::socket& socket() { return sock_; }
 
  private:
+  // Sent counts `n` bytes sent; after a turn's worth it waits its turn.
+  boost::system::error_code Sent(size_t n);
+
   boost::asio::ip::tcp::socket& sock_;
   Parking& parking_;
+  size_t sent_in_turn_ = 0;
 };
 
 }  // namespace tavrelin::http

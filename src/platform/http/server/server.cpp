@@ -53,6 +53,8 @@ bool AllDigits(std::string_view s) {
 // handlers that run long or block (a device, a lock); waits for clients
 // hold no thread.
 constexpr size_t kSpareThreads = 64;
+// kAcceptBurst bounds the connections taken at once beside an accept.
+constexpr int kAcceptBurst = 64;
 
 std::vector<std::unique_ptr<asio::io_context>> MakeLoops() {
   std::vector<std::unique_ptr<asio::io_context>> loops(std::max<size_t>(1, process::UsableCpus()));
@@ -86,7 +88,12 @@ struct Server::Impl final : ConnHost {
 
   Error Listen();
   std::pair<uint16_t, Error> ResolvePort(const std::string& text);
+  asio::io_context& NextLoop();
+  // Accept waits for the next connection; AcceptWaiting takes those that are
+  // already there; Admit makes one a connection of the server.
   void Accept();
+  void AcceptWaiting();
+  void Admit(tcp::socket sock);
   // ConnHost.
   const Handler& handler() const override { return handler_; }
   uint64_t Enter() override { return pool.Enter(); }
@@ -167,6 +174,7 @@ Error Server::Impl::Listen() {
     return Error(where + "bind: " + Reason(ec));
   }
   acceptor.listen(asio::socket_base::max_listen_connections, ec);
+  if (!ec) acceptor.non_blocking(true, ec);  // AcceptWaiting takes what is there
   if (ec) {
     boost::system::error_code ignored;
     acceptor.close(ignored);
@@ -184,11 +192,15 @@ Error Server::Impl::Listen() {
   return Error();
 }
 
-void Server::Impl::Accept() {
+asio::io_context& Server::Impl::NextLoop() {
   asio::io_context& target = *loops[next_loop];
   next_loop = (next_loop + 1) % loops.size();
+  return target;
+}
+
+void Server::Impl::Accept() {
   acceptor.async_accept(
-      target,
+      NextLoop(),
       asio::bind_executor(accept_strand, [this](boost::system::error_code ec, tcp::socket sock) {
         if (ec == asio::error::operation_aborted || !acceptor.is_open()) return;
         if (ec) {
@@ -207,22 +219,40 @@ void Server::Impl::Accept() {
           return;
         }
         accept_delay = std::chrono::milliseconds(0);
-        boost::system::error_code ignored;
-        tcp::endpoint peer = sock.remote_endpoint(ignored);
-        sock.set_option(tcp::no_delay(true), ignored);
-        sock.set_option(asio::socket_base::keep_alive(true), ignored);
-        // Nothing waits on the socket: an exchange parks instead. A socket
-        // left blocking would let a send or sendfile stall the whole loop,
-        // so a connection whose socket cannot be made non-blocking is closed.
-        if (sock.non_blocking(true, ec); ec) {
-          log::Print("http: non-blocking mode for " + FormatPeer(peer) + ": " + ec.message());
-          sock.close(ignored);
-          Accept();
-          return;
-        }
-        conns.Add(std::make_unique<Conn>(std::move(sock), FormatPeer(peer), *this))->Start();
+        Admit(std::move(sock));
+        AcceptWaiting();
         Accept();
       }));
+}
+
+void Server::Impl::AcceptWaiting() {
+  // The accept's own turn comes after the work queued on the first loop, so
+  // connections opened together (a browser opens several) would each wait
+  // for a turn of every busy connection: those already waiting come in now.
+  // A failure is left to the next accept, which backs off.
+  for (int i = 0; i < kAcceptBurst; ++i) {
+    tcp::socket sock(NextLoop());
+    boost::system::error_code ec;
+    acceptor.accept(sock, ec);
+    if (ec) return;
+    Admit(std::move(sock));
+  }
+}
+
+void Server::Impl::Admit(tcp::socket sock) {
+  boost::system::error_code ec, ignored;
+  tcp::endpoint peer = sock.remote_endpoint(ignored);
+  sock.set_option(tcp::no_delay(true), ignored);
+  sock.set_option(asio::socket_base::keep_alive(true), ignored);
+  // Nothing waits on the socket: an exchange parks instead. A socket left
+  // blocking would let a send or sendfile stall the whole loop, so a
+  // connection whose socket cannot be made non-blocking is closed.
+  if (sock.non_blocking(true, ec); ec) {
+    log::Print("http: non-blocking mode for " + FormatPeer(peer) + ": " + ec.message());
+    sock.close(ignored);
+    return;
+  }
+  conns.Add(std::make_unique<Conn>(std::move(sock), FormatPeer(peer), *this))->Start();
 }
 
 void Server::Impl::End(Conn* c) {

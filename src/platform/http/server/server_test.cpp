@@ -18,6 +18,7 @@
 #include "platform/http/server/body_reader.h"
 #include "platform/http/server/conn.h"
 #include "platform/http/server/conn_writer.h"
+#include "platform/http/server/peer_io.h"
 #include "platform/http/server/server_test_util.h"
 #include "platform/log/log.h"
 
@@ -662,6 +663,75 @@ TEST(Server, WriteFile) {
             "chunked\r\n\r\n4\r\npre:\r\n" +
                 std::string(size) + "\r\n" + content + "\r\n0\r\n\r\n");
   std::remove(path.c_str());
+}
+
+// An answer of several send turns goes out in turns, each byte once and in
+// order: from memory in one write, and from a file, to a client that reads
+// at once and to one that waits before it reads.
+TEST(Server, AnswersLongerThanASendTurn) {
+  std::string content;
+  for (size_t i = 0; content.size() < 2 * kSendTurn + 12345; ++i) {
+    content += std::to_string(i) + ",";
+  }
+  std::string path = ::testing::TempDir() + "server_test_turns.bin";
+  {
+    std::FILE* f = std::fopen(path.c_str(), "wb");
+    ASSERT_NE(f, nullptr);
+    std::fwrite(content.data(), 1, content.size(), f);
+    std::fclose(f);
+  }
+  TestServer server([&](ResponseWriter& w, Request& r) {
+    w.header().Set("Content-Length", std::to_string(content.size() - 7));
+    if (r.path == "/memory") {
+      Put(w, std::string_view(content).substr(7));
+      return;
+    }
+    int fd = ::open(path.c_str(), O_RDONLY);
+    ASSERT_GE(fd, 0);
+    if (Error err = w.WriteFile(fd, 7, content.size() - 7)) ADD_FAILURE() << err.text();
+    ::close(fd);
+  });
+  for (const char* target : {"/memory", "/file"}) {
+    for (bool slow : {false, true}) {
+      SCOPED_TRACE(std::string(target) + (slow ? ", slow reader" : ""));
+      Client c(server.port());
+      c.Send(Get(target) + Get(target));
+      if (slow) std::this_thread::sleep_for(std::chrono::milliseconds(50));
+      c.CloseWrite();
+      std::string got = c.ReadAll();
+      std::string head =
+          "HTTP/1.1 200 OK\r\nContent-Length: " + std::to_string(content.size() - 7) + "\r\n";
+      std::string body = content.substr(7);
+      ASSERT_EQ(got.size(), 2 * (got.find("\r\n\r\n") + 4 + body.size()));
+      size_t second = got.size() / 2;
+      EXPECT_EQ(got.substr(0, head.size()), head);
+      EXPECT_TRUE(got.compare(second - body.size(), body.size(), body) == 0);
+      EXPECT_TRUE(got.compare(got.size() - body.size(), body.size(), body) == 0);
+    }
+  }
+  std::remove(path.c_str());
+}
+
+// Connections that wait together to be accepted, more of them than one
+// accept takes at once, are all served.
+TEST(Server, ConnectionsWaitingTogetherAreAllServed) {
+  Server server(":", [](ResponseWriter& w, Request& r) { Put(w, r.path); });
+  ASSERT_FALSE(server.Listen());
+  std::vector<std::unique_ptr<Client>> clients;
+  for (int i = 0; i < 150; ++i) {
+    clients.push_back(std::make_unique<Client>(server.Port()));
+    clients.back()->Send(Get("/" + std::to_string(i)));
+    clients.back()->CloseWrite();
+  }
+  Error served;
+  std::thread serving([&] { served = server.Serve(); });
+  for (int i = 0; i < 150; ++i) {
+    std::string got = clients[static_cast<size_t>(i)]->ReadAll();
+    EXPECT_TRUE(got.ends_with("\r\n\r\n/" + std::to_string(i))) << got;
+  }
+  server.Stop();
+  serving.join();
+  EXPECT_FALSE(served) << served.text();
 }
 
 }  // namespace
