@@ -718,16 +718,18 @@ TEST(Server, ConnectionsWaitingTogetherAreAllServed) {
   Server server(":", [](ResponseWriter& w, Request& r) { Put(w, r.path); });
   ASSERT_FALSE(server.Listen());
   std::vector<std::unique_ptr<Client>> clients;
-  for (int i = 0; i < 150; ++i) {
+  std::vector<std::string> paths;
+  for (int i = 0; i < 150; ++i) paths.push_back(std::string("/").append(std::to_string(i)));
+  for (const std::string& path : paths) {
     clients.push_back(std::make_unique<Client>(server.Port()));
-    clients.back()->Send(Get("/" + std::to_string(i)));
+    clients.back()->Send(Get(path));
     clients.back()->CloseWrite();
   }
   Error served;
   std::thread serving([&] { served = server.Serve(); });
-  for (int i = 0; i < 150; ++i) {
-    std::string got = clients[static_cast<size_t>(i)]->ReadAll();
-    EXPECT_TRUE(got.ends_with("\r\n\r\n/" + std::to_string(i))) << got;
+  for (size_t i = 0; i < paths.size(); ++i) {
+    std::string got = clients[i]->ReadAll();
+    EXPECT_TRUE(got.ends_with("\r\n\r\n" + paths[i])) << got;
   }
   server.Stop();
   serving.join();
