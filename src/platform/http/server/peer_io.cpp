@@ -30,8 +30,7 @@ boost::system::error_code PeerIo::Sent(size_t n) {
   sent_in_turn_ += n;
   if (sent_in_turn_ < kSendTurn) return {};
   // Ready at once, the wait puts the exchange behind the work that is
-  // queued on the loop already.
-  sent_in_turn_ = 0;
+  // queued on the loop already (and starts a new turn).
   return Await(wait_type::wait_write);
 }
 
@@ -81,12 +80,14 @@ Error PeerIo::SendFile(int fd, uint64_t offset, uint64_t length) {
     Error err;
     size_t n = SendFileSome(sock_, fd, offset, std::min<uint64_t>(length, kSendTurn), &err);
     if (err) return err;
-    boost::system::error_code ec =
-        n == 0 ? Await(wait_type::wait_write) : boost::system::error_code();
-    if (ec) return Error(ec.message());
+    if (n == 0) {
+      if (boost::system::error_code ec = Await(wait_type::wait_write)) return Error(ec.message());
+      continue;
+    }
     offset += n;
     length -= n;
-    if (n > 0 && length > 0 && (ec = Sent(n))) return Error(ec.message());
+    if (length == 0) break;
+    if (boost::system::error_code ec = Sent(n)) return Error(ec.message());
   }
   return Error();
 }
