@@ -1,7 +1,8 @@
 // Mutex, MutexLock and CondVar: std::mutex, its scoped lock and a condition
 // variable with the annotations of thread_annotations.h, so that the
 // compiler can check what each lock guards (the standard library's own
-// mutex carries none).
+// mutex carries none). A Mutex that is taken spins a little before it
+// sleeps.
 #pragma once
 
 #include <condition_variable>
@@ -18,7 +19,18 @@ class CAPABILITY("mutex") Mutex {
   Mutex(const Mutex&) = delete;
   Mutex& operator=(const Mutex&) = delete;
 
-  void Lock() ACQUIRE() { mu_.lock(); }
+  // Lock tries for a while before it waits in the system: the program's
+  // locks are held for microseconds, and a thread put to sleep on one costs
+  // a switch away and a wake-up, and stops the connections of its loop
+  // meanwhile. Two loops pressing keys contended for the key's lock on
+  // about one request in five.
+  void Lock() ACQUIRE() {
+    for (int i = 0; i < kSpins; ++i) {
+      if (mu_.try_lock()) return;
+      CpuRelax();
+    }
+    mu_.lock();
+  }
   void Unlock() RELEASE() { mu_.unlock(); }
 
   // native is the standard mutex, for a condition variable; the caller
@@ -26,6 +38,18 @@ class CAPABILITY("mutex") Mutex {
   std::mutex& native() { return mu_; }
 
  private:
+  // kSpins tries take a few microseconds.
+  static constexpr int kSpins = 100;
+
+  // CpuRelax tells the processor that this thread is waiting in a loop.
+  static void CpuRelax() {
+#if defined(__x86_64__) || defined(__i386__)
+    __builtin_ia32_pause();
+#elif defined(__aarch64__)
+    asm volatile("yield");
+#endif
+  }
+
   std::mutex mu_;
 };
 
