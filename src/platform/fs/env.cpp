@@ -17,6 +17,7 @@ Entry& Entry::operator=(Entry&& o) noexcept {
     dir_handle = std::exchange(o.dir_handle, 0);
     shared_fd = std::move(o.shared_fd);
     read_offset = std::exchange(o.read_offset, 0);
+    contents = std::move(o.contents);
   }
   return *this;
 }

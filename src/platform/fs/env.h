@@ -46,6 +46,9 @@ struct Entry {
   // position: they go from read_offset.
   std::shared_ptr<const void> shared_fd;
   mutable int64_t read_offset = 0;  // where Read goes on (a lent descriptor only)
+  // contents, when set, is the whole of the file, kept in memory by the
+  // open-file cache: the bytes that `fd` reads, to be sent from there.
+  std::shared_ptr<const std::string> contents;
 
   Entry() = default;
   Entry(const Entry&) = delete;

@@ -2,6 +2,7 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -9,6 +10,7 @@
 
 #include "platform/fs/env.h"
 #include "platform/fs/open_file_cache.h"
+#include "platform/fs/read_at.h"
 
 namespace tavrelin::fs {
 namespace {
@@ -32,8 +34,12 @@ OsError FromErrno(int e, const char* op, const std::string& path) {
 
 bool HasNul(const std::string& path) { return path.find('\0') != std::string::npos; }
 
-// kHeldFiles bounds the descriptors that the open-file cache keeps.
+// kHeldFiles bounds the descriptors that the open-file cache keeps;
+// kKeptBytes the bytes of files that it keeps in memory, each of at most
+// kKeptFileMax.
 constexpr size_t kHeldFiles = 64;
+constexpr size_t kKeptBytes = 1 << 20;
+constexpr int64_t kKeptFileMax = 64 << 10;
 
 void CloseFd(int fd) { ::close(fd); }
 
@@ -46,6 +52,12 @@ FileIdentity IdentityOf(const struct stat& st) {
   id.ctime_ns = static_cast<int64_t>(st.st_ctim.tv_sec) * 1000000000 + st.st_ctim.tv_nsec;
   id.mode = static_cast<uint32_t>(st.st_mode);
   return id;
+}
+
+int64_t NowNs() {
+  struct timespec now;
+  ::clock_gettime(CLOCK_REALTIME, &now);
+  return static_cast<int64_t>(now.tv_sec) * 1000000000 + now.tv_nsec;
 }
 
 // Fill makes `out` the entry of `fd`, opened at `path`, which `st` examined.
@@ -70,8 +82,11 @@ class PosixEnv : public Env {
     bool regular = ::stat(path.c_str(), &seen) == 0 && S_ISREG(seen.st_mode);
     FileIdentity seen_id = regular ? IdentityOf(seen) : FileIdentity();
     if (regular) {
-      if (auto held = cache_.Find(path, seen_id)) {
+      OpenFileCache::Contents contents;
+      if (auto held = cache_.Find(path, seen_id, &contents)) {
         Fill(out, path, held->fd(), seen);
+        if (!contents) contents = KeepContents(path, held->fd(), seen_id);
+        out->contents = std::move(contents);
         out->shared_fd = std::move(held);
         return OsError();
       }
@@ -168,12 +183,26 @@ class PosixEnv : public Env {
   }
 
  private:
-  OpenFileCache cache_{kHeldFiles, &CloseFd};
+  // KeepContents reads a small file asked for again into memory, once it
+  // has been left alone long enough for its identity to tell any change
+  // (SettledAt); null when it is not such a file or does not fit.
+  OpenFileCache::Contents KeepContents(const std::string& path, int fd, const FileIdentity& id) {
+    if (id.size <= 0 || id.size > kKeptFileMax || !cache_.RoomFor(static_cast<size_t>(id.size)) ||
+        !SettledAt(id, NowNs())) {
+      return nullptr;
+    }
+    std::string bytes(static_cast<size_t>(id.size), '\0');
+    if (!ReadFileAt(fd, 0, bytes.data(), bytes.size())) return nullptr;
+    return cache_.KeepContents(path, id, std::move(bytes));
+  }
+
+  OpenFileCache cache_{kHeldFiles, &CloseFd, kKeptBytes};
 };
 
 }  // namespace
 
 void Entry::Close() {
+  contents.reset();
   if (shared_fd) {
     shared_fd.reset();  // not closed here: see env.h
   } else if (fd >= 0) {

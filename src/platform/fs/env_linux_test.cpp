@@ -1,12 +1,15 @@
 // Tests of the Linux Env's open-file cache seen through Open and Read: a
-// file opened again is the file now at its path, and entries that share a
-// kept descriptor read independently.
+// file opened again is the file now at its path, entries that share a
+// kept descriptor read independently, and kept bytes are the file's now.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <filesystem>
 #include <string>
+#include <thread>
 
 #include "platform/fs/env.h"
+#include "platform/fs/open_file_cache.h"
 #include "platform/fs/temp_tree_test_util.h"
 
 namespace tavrelin::fs {
@@ -91,6 +94,32 @@ TEST(EnvLinux, EntriesOfOneFileReadIndependently) {
   Entry moved = std::move(c);
   ASSERT_TRUE(env.SeekStart(moved));
   EXPECT_EQ(ReadAll(env, moved), "replacement");
+}
+
+// A small file left alone for a while is kept in memory once asked for
+// again. Rewritten in place with bytes of the same length, it is still seen
+// as it is now: the rewrite moves its change time on.
+TEST(EnvLinux, KeptBytesAreTheFileAsItIsNow) {
+  Env& env = *Env::Default();
+  testing::TempTree tree;
+  tree.Write("f", "before");
+  std::string path = tree.root() + "/f";
+  Entry first;
+  ASSERT_FALSE(env.Open(path, &first));
+  EXPECT_EQ(first.contents, nullptr);  // just written
+  std::this_thread::sleep_for(std::chrono::nanoseconds(kSettleNs + 100'000'000));
+  Entry settled, again;
+  ASSERT_FALSE(env.Open(path, &settled));
+  ASSERT_FALSE(env.Open(path, &again));
+  ASSERT_NE(again.contents, nullptr);
+  EXPECT_EQ(*again.contents, "before");
+
+  tree.Write("f", "after!");
+  Entry changed;
+  ASSERT_FALSE(env.Open(path, &changed));
+  EXPECT_EQ(changed.contents, nullptr);
+  EXPECT_EQ(ReadAll(env, changed), "after!");
+  EXPECT_EQ(*again.contents, "before");  // an entry keeps what it was lent
 }
 
 }  // namespace

@@ -166,6 +166,7 @@ class WindowsEnv : public Env {
 }  // namespace
 
 void Entry::Close() {
+  contents.reset();
   if (shared_fd) {
     shared_fd.reset();  // not closed here: see env.h
   } else if (fd >= 0) {

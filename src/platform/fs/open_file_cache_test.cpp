@@ -90,5 +90,61 @@ TEST_F(OpenFileCacheTest, StaysWithinItsCapacity) {
   EXPECT_EQ(closed, std::vector<int>{5});
 }
 
+// Bytes are kept only beside the descriptor of the very file they were
+// read from, within the budget, and go with that descriptor.
+TEST_F(OpenFileCacheTest, KeepsContentsBesideTheirFile) {
+  OpenFileCache cache(4, &RecordClose, 25);
+  const std::string ten(10, 'x');
+  EXPECT_EQ(cache.KeepContents("a", Id(1), ten), nullptr);  // nothing kept for "a"
+  cache.Keep("a", 10, Id(1));
+  EXPECT_EQ(cache.KeepContents("a", Id(2), ten), nullptr);      // another file
+  EXPECT_EQ(cache.KeepContents("a", Id(1), "short"), nullptr);  // not the whole file
+  OpenFileCache::Contents kept = cache.KeepContents("a", Id(1), ten);
+  ASSERT_NE(kept, nullptr);
+  EXPECT_EQ(*kept, ten);
+  OpenFileCache::Contents found;
+  ASSERT_NE(cache.Find("a", Id(1), &found), nullptr);
+  EXPECT_EQ(found, kept);
+  EXPECT_EQ(cache.KeepContents("a", Id(1), std::string(10, 'y')), kept);  // the first stays
+
+  // The budget of 25 bytes has room for two files of 10.
+  cache.Keep("b", 11, Id(2));
+  cache.Keep("c", 12, Id(3));
+  EXPECT_NE(cache.KeepContents("b", Id(2), ten), nullptr);
+  EXPECT_FALSE(cache.RoomFor(10));
+  EXPECT_EQ(cache.KeepContents("c", Id(3), ten), nullptr);
+  EXPECT_EQ(cache.content_bytes(), 20u);
+
+  // A changed file lets its bytes go with its descriptor, a new descriptor
+  // for the path starts without any, and the budget has the room again.
+  EXPECT_EQ(cache.Find("a", Id(1, 2), &found), nullptr);
+  cache.Keep("b", 13, Id(2));
+  EXPECT_EQ(cache.content_bytes(), 0u);
+  ASSERT_NE(cache.Find("b", Id(2), &found), nullptr);
+  EXPECT_EQ(found, nullptr);
+  EXPECT_NE(cache.KeepContents("c", Id(3), ten), nullptr);
+}
+
+TEST(SettledAt, AFileLeftAloneForTheSettlingTime) {
+  constexpr int64_t kNow = 1'700'000'000'000'000'000;
+  const struct {
+    const char* name;
+    int64_t mtime_ns, ctime_ns;
+    bool settled;
+  } cases[] = {
+      {"both long ago", kNow - 10 * kSettleNs, kNow - 10 * kSettleNs, true},
+      {"exactly the settling time", kNow - kSettleNs, kNow - kSettleNs, true},
+      {"content just changed", kNow - 1, kNow - 10 * kSettleNs, false},
+      {"permissions just changed", kNow - 10 * kSettleNs, kNow - kSettleNs + 1, false},
+      {"changed in the future", kNow + kSettleNs, kNow + kSettleNs, false},
+  };
+  for (const auto& c : cases) {
+    FileIdentity id;
+    id.mtime_ns = c.mtime_ns;
+    id.ctime_ns = c.ctime_ns;
+    EXPECT_EQ(SettledAt(id, kNow), c.settled) << c.name;
+  }
+}
+
 }  // namespace
 }  // namespace tavrelin::fs

@@ -1,7 +1,7 @@
 // The file responder's answer with a regular file: Last-Modified, the
 // preconditions, the content type (type table, else sniffing the first 512
-// bytes) and whole-file, single-range or multipart/byteranges bodies, all
-// sent with WriteFile.
+// bytes) and whole-file, single-range or multipart/byteranges bodies, sent
+// with WriteFile, or from memory for a file whose bytes the system keeps.
 #include <random>
 #include <string>
 #include <utility>
@@ -114,6 +114,15 @@ void PlanBody(ResponseWriter& w, std::vector<HttpRange> ranges, int64_t size,
   }
 }
 
+// SendRegion sends `length` bytes of the file from `offset`: from memory
+// when the system keeps the file's bytes, else from the file.
+Error SendRegion(ResponseWriter& w, const fs::Entry& file, uint64_t offset, uint64_t length) {
+  if (file.contents && offset + length <= file.contents->size()) {
+    return w.Write(std::string_view(*file.contents).substr(offset, length));
+  }
+  return w.WriteFile(file.fd, offset, length);
+}
+
 // SendBody writes the planned body. A failure while sending (the peer left,
 // the file shrank) ends the answer early; the status already went out, so
 // there is nothing more to say, and the writer closes the connection
@@ -121,13 +130,13 @@ void PlanBody(ResponseWriter& w, std::vector<HttpRange> ranges, int64_t size,
 void SendBody(ResponseWriter& w, const fs::Entry& file, const Body& body) {
   if (body.part_heads.empty()) {
     uint64_t offset = body.ranges.empty() ? 0 : static_cast<uint64_t>(body.ranges[0].start);
-    if (body.size > 0) (void)w.WriteFile(file.fd, offset, static_cast<uint64_t>(body.size));
+    if (body.size > 0) (void)SendRegion(w, file, offset, static_cast<uint64_t>(body.size));
     return;
   }
   for (size_t i = 0; i < body.ranges.size(); ++i) {
     if (w.Write(body.part_heads[i])) return;
-    if (w.WriteFile(file.fd, static_cast<uint64_t>(body.ranges[i].start),
-                    static_cast<uint64_t>(body.ranges[i].length))) {
+    if (SendRegion(w, file, static_cast<uint64_t>(body.ranges[i].start),
+                   static_cast<uint64_t>(body.ranges[i].length))) {
       return;
     }
   }

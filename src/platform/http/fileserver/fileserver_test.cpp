@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <map>
+#include <memory>
 
 #include "platform/http/fileserver/fileserver_test_util.h"
 #include "platform/http/protocol/http_date.h"
@@ -560,6 +561,42 @@ TEST_F(FileServerTest, HeadSendsHeadersOnly) {
   EXPECT_EQ(w.status(), 200);
   EXPECT_EQ(w.sent_header().Get("Content-Length"), "100");
   EXPECT_EQ(w.body(), "");
+}
+
+// A file whose bytes the system keeps in memory is sent from there, whole
+// or in ranges, with the same head. The kept bytes here differ from the
+// file's, to show which were sent.
+TEST_F(FileServerTest, KeptBytesAreSentInPlaceOfTheFile) {
+  class KeepingEnv : public fs::EnvWrapper {
+   public:
+    KeepingEnv() : EnvWrapper(fs::Env::Default()) {}
+    fs::OsError Open(const std::string& path, fs::Entry* out) override {
+      fs::OsError err = EnvWrapper::Open(path, out);
+      if (!err && !out->is_dir) {
+        std::string kept = Hundred();
+        for (char& c : kept) c = static_cast<char>(c + 'a' - '0');  // "aaabac..."
+        out->contents = std::make_shared<const std::string>(kept);
+      }
+      return err;
+    }
+  } env;
+  ResponseRecorder whole = Serve({"GET", "/static/a.txt"}, &env);
+  EXPECT_EQ(whole.status(), 200);
+  EXPECT_EQ(whole.sent_header().Get("Content-Length"), "100");
+  EXPECT_EQ(whole.body().substr(0, 6), "aaabac");
+  EXPECT_EQ(whole.body().size(), 100u);
+
+  ResponseRecorder one = Serve({"GET", "/static/a.txt", "", {{"Range", "bytes=10-13"}}}, &env);
+  EXPECT_EQ(one.status(), 206);
+  EXPECT_EQ(one.body(), "afag");
+
+  ResponseRecorder several = Serve({"GET", "/static/a.txt", "", {{"Range", "bytes=0-1,-2"}}}, &env);
+  EXPECT_EQ(several.status(), 206);
+  std::string ctype = several.sent_header().Get("Content-Type");
+  auto parts = ParseMultipart(several.body(), ctype.substr(ctype.find('=') + 1));
+  ASSERT_EQ(parts.size(), 2u);
+  EXPECT_EQ(parts[0].second, "aa");
+  EXPECT_EQ(parts[1].second, "ej");
 }
 
 TEST_F(FileServerTest, EditsShowAtTheNextRequest) {
