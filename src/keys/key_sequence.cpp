@@ -2,6 +2,7 @@
 // of one key code.
 #include "keys/key_sequence.h"
 
+#include <span>
 #include <vector>
 
 namespace tavrelin::keys {
@@ -25,11 +26,17 @@ KeySequence::KeySequence() : keyboard_(&BuildKeyboard()) {}
 KeySequence::KeySequence(Keyboard* keyboard) : keyboard_(keyboard) {}
 
 Error KeySequence::Tap() {
-  // A tap's events go to the back-end together.
-  std::vector<KeyEvent> events;
-  events.reserve(2 * keys_.size());
+  // A tap's events go to the back-end together; those of a few keys are
+  // made on the stack.
+  constexpr size_t kOnStack = 8;
+  KeyEvent on_stack[kOnStack];
+  std::vector<KeyEvent> on_heap;
+  const size_t count = 2 * keys_.size();
+  if (count > kOnStack) on_heap.resize(count);
+  std::span<KeyEvent> events(count > kOnStack ? on_heap.data() : on_stack, count);
+  size_t n = 0;
   for (bool keyUp : {false, true}) {
-    for (KeyCode code : keys_) events.push_back(KeyEventFor(code, keyUp));
+    for (KeyCode code : keys_) events[n++] = KeyEventFor(code, keyUp);
   }
   return keyboard_->SendAll(events);
 }

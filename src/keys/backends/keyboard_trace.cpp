@@ -1,6 +1,7 @@
 // TraceKeyboard: every event becomes one line on standard error (a tap's
 // lines in one write), so that a test can see what a key command would have
 // sent to the system.
+#include <charconv>
 #include <cstdint>
 #include <span>
 #include <string>
@@ -14,14 +15,25 @@ namespace {
 // AppendHex appends "0x" and `value` in upper-case hexadecimal digits, no
 // leading zeros ("0x0" for zero).
 void AppendHex(std::string& out, uint32_t value) {
-  char digits[8];
+  char digits[10] = {'0', 'x'};
   int n = 0;
-  do {
-    digits[n++] = "0123456789ABCDEF"[value & 0xF];
-    value >>= 4;
-  } while (value != 0);
-  out += "0x";
-  while (n > 0) out += digits[--n];
+  for (uint32_t v = value; n == 0 || v != 0; v >>= 4) ++n;
+  for (int i = n; i > 0; --i, value >>= 4) digits[1 + i] = "0123456789ABCDEF"[value & 0xF];
+  out.append(digits, static_cast<size_t>(2 + n));
+}
+
+// AppendTraceLine appends the trace line of `event` (see FormatTraceLine).
+void AppendTraceLine(std::string& out, const KeyEvent& event) {
+  out += "keybd_event(";
+  AppendHex(out, event.vk);
+  out += ", ";
+  AppendHex(out, event.scan);
+  out += ", ";
+  AppendHex(out, event.flags);
+  out += ", ";
+  char extra[24];
+  out.append(extra, std::to_chars(extra, extra + sizeof extra, event.extra).ptr);
+  out += ")\n";
 }
 
 class Trace final : public Keyboard {
@@ -30,24 +42,23 @@ class Trace final : public Keyboard {
   // A tap's lines go out in one write.
   Error SendAll(std::span<const KeyEvent> events) override {
     std::string lines;
-    for (const KeyEvent& event : events) lines += FormatTraceLine(event);
+    lines.reserve(kLineMax * events.size());
+    for (const KeyEvent& event : events) AppendTraceLine(lines, event);
     WriteToStandardError(lines);
     return Error();
   }
+
+ private:
+  // kLineMax is the longest line: three 32-bit values in hexadecimal and
+  // a 64-bit one in decimal.
+  static constexpr size_t kLineMax = 12 + 3 * 10 + 3 * 2 + 20 + 2;
 };
 
 }  // namespace
 
 std::string FormatTraceLine(const KeyEvent& event) {
-  std::string line = "keybd_event(";
-  AppendHex(line, event.vk);
-  line += ", ";
-  AppendHex(line, event.scan);
-  line += ", ";
-  AppendHex(line, event.flags);
-  line += ", ";
-  line += std::to_string(static_cast<unsigned long long>(event.extra));
-  line += ")\n";
+  std::string line;
+  AppendTraceLine(line, event);
   return line;
 }
 
