@@ -10,9 +10,7 @@ Error Key::Press() {
   if (!code) return Error("unsupported key \"" + Name + "\"");
   // The list is replaced, never appended to: one Press taps one key. A tap
   // that cannot reach the system leaves the earlier list in place.
-  const std::vector<KeyCode>& keys = kbObject.keys();
-  if (keys.size() == 1 && keys[0] == *code) return kbObject.Tap();  // the same key again
-  std::vector<KeyCode> previous = keys;
+  std::vector<KeyCode> previous = kbObject.keys();
   kbObject.SetKeys({*code});
   if (Error err = kbObject.Tap()) {
     kbObject.SetKeys(std::move(previous));

@@ -2,7 +2,6 @@
 // of one key code.
 #include "keys/key_sequence.h"
 
-#include <span>
 #include <vector>
 
 namespace tavrelin::keys {
@@ -26,17 +25,11 @@ KeySequence::KeySequence() : keyboard_(&BuildKeyboard()) {}
 KeySequence::KeySequence(Keyboard* keyboard) : keyboard_(keyboard) {}
 
 Error KeySequence::Tap() {
-  // A tap's events go to the back-end together; those of a few keys are
-  // made on the stack.
-  constexpr size_t kOnStack = 8;
-  KeyEvent on_stack[kOnStack];
-  std::vector<KeyEvent> on_heap;
-  const size_t count = 2 * keys_.size();
-  if (count > kOnStack) on_heap.resize(count);
-  std::span<KeyEvent> events(count > kOnStack ? on_heap.data() : on_stack, count);
-  size_t n = 0;
+  // A tap's events go to the back-end together.
+  std::vector<KeyEvent> events;
+  events.reserve(2 * keys_.size());
   for (bool keyUp : {false, true}) {
-    for (KeyCode code : keys_) events[n++] = KeyEventFor(code, keyUp);
+    for (KeyCode code : keys_) events.push_back(KeyEventFor(code, keyUp));
   }
   return keyboard_->SendAll(events);
 }

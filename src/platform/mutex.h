@@ -22,8 +22,7 @@ class CAPABILITY("mutex") Mutex {
   // Lock tries for a while before it waits in the system: the program's
   // locks are held for microseconds, and a thread put to sleep on one costs
   // a switch away and a wake-up, and stops the connections of its loop
-  // meanwhile. Two loops pressing keys contended for the key's lock on
-  // about one request in five.
+  // meanwhile.
   void Lock() ACQUIRE() {
     for (int i = 0; i < kSpins; ++i) {
       if (mu_.try_lock()) return;

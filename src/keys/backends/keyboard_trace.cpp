@@ -15,11 +15,14 @@ namespace {
 // AppendHex appends "0x" and `value` in upper-case hexadecimal digits, no
 // leading zeros ("0x0" for zero).
 void AppendHex(std::string& out, uint32_t value) {
-  char digits[10] = {'0', 'x'};
+  char digits[8];
   int n = 0;
-  for (uint32_t v = value; n == 0 || v != 0; v >>= 4) ++n;
-  for (int i = n; i > 0; --i, value >>= 4) digits[1 + i] = "0123456789ABCDEF"[value & 0xF];
-  out.append(digits, static_cast<size_t>(2 + n));
+  do {
+    digits[n++] = "0123456789ABCDEF"[value & 0xF];
+    value >>= 4;
+  } while (value != 0);
+  out += "0x";
+  while (n > 0) out += digits[--n];
 }
 
 // AppendTraceLine appends the trace line of `event` (see FormatTraceLine).
@@ -42,16 +45,10 @@ class Trace final : public Keyboard {
   // A tap's lines go out in one write.
   Error SendAll(std::span<const KeyEvent> events) override {
     std::string lines;
-    lines.reserve(kLineMax * events.size());
     for (const KeyEvent& event : events) AppendTraceLine(lines, event);
     WriteToStandardError(lines);
     return Error();
   }
-
- private:
-  // kLineMax is the longest line: three 32-bit values in hexadecimal and
-  // a 64-bit one in decimal.
-  static constexpr size_t kLineMax = 12 + 3 * 10 + 3 * 2 + 20 + 2;
 };
 
 }  // namespace
