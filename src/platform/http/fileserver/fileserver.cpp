@@ -23,6 +23,9 @@ fs::OsError OpenIn(fs::Env& env, std::string_view dir, std::string_view element,
   }
   fs::OsError err = env.Open(path, out);
   if (err.kind != fs::OsErrorKind::kOther) return err;
+  // A NUL byte names nothing on any system: the path is refused wherever
+  // it stands, even after a regular file.
+  if (path.find('\0') != std::string::npos) return err;
   // Some systems report a path through a regular file ("a.txt/b") as
   // something other than a missing file; clients should see 404 for it.
   // Only the elements before the last are looked at: a file that exists

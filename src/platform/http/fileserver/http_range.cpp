@@ -73,13 +73,17 @@ RangeSet ParseRange(std::string_view header, int64_t size) {
       } else {
         int64_t a;
         if (!ParseDigits(first, &a)) return Invalid();
-        int64_t b = 0;
-        bool open_end = last.empty();
-        if (!open_end && (!ParseDigits(last, &b) || b < a)) return Invalid();
         if (a >= size) {
+          // Nothing of the file is in it, whatever its end says: dropped
+          // before the end is read, so "20-10" beside a good range leaves
+          // that range, and alone it overlaps nothing.
           no_overlap = true;
         } else {
-          if (open_end || b >= size) b = size - 1;
+          int64_t b = size - 1;
+          if (!last.empty()) {
+            if (!ParseDigits(last, &b) || b < a) return Invalid();
+            if (b >= size) b = size - 1;
+          }
           r.start = a;
           r.length = b - a + 1;
           out.ranges.push_back(r);

@@ -32,8 +32,9 @@ struct RangeSet {
 
 // ParseRange reads a "Range" value for a representation of `size` bytes. An
 // empty header gives no ranges and no error. Ranges are kept in the order
-// asked, clipped to the size, neither merged nor reordered; ranges that
-// start at or beyond the size are dropped.
+// asked, clipped to the size, neither merged nor reordered; a range that
+// starts at or beyond the size is dropped before its end is read (so
+// "bytes=20-10" of 11 bytes overlaps nothing rather than being malformed).
 RangeSet ParseRange(std::string_view header, int64_t size);
 
 // SumRangeLengths adds up the lengths (saturating instead of overflowing).
