@@ -4,15 +4,12 @@
 #include <algorithm>
 
 #include "platform/strings/ascii.h"
+#include "platform/strings/hex.h"
 
 namespace tavrelin::server {
 namespace {
 
 bool AllDigits(std::string_view s) { return std::all_of(s.begin(), s.end(), strings::IsDigit); }
-
-bool IsHexDigit(char c) {
-  return strings::IsDigit(c) || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F');
-}
 
 // IsIpv4 tells whether `s` is four decimal numbers up to 255 joined by ".".
 bool IsIpv4(std::string_view s) {
@@ -41,7 +38,8 @@ int CountHexGroups(std::string_view s) {
     if (end == std::string_view::npos && group.find('.') != std::string_view::npos) {
       return IsIpv4(group) ? groups + 2 : -1;
     }
-    if (group.empty() || group.size() > 4 || !std::all_of(group.begin(), group.end(), IsHexDigit)) {
+    if (group.empty() || group.size() > 4 ||
+        !std::all_of(group.begin(), group.end(), strings::IsHexDigit)) {
       return -1;
     }
     ++groups;

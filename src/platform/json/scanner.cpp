@@ -3,17 +3,10 @@
 #include "platform/json/scanner.h"
 
 #include "platform/strings/ascii.h"
+#include "platform/strings/hex.h"
 #include "platform/strings/quote.h"
 
 namespace tavrelin::json {
-namespace {
-
-bool IsDigit(unsigned char c) { return c >= '0' && c <= '9'; }
-bool IsHex(unsigned char c) {
-  return IsDigit(c) || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F');
-}
-
-}  // namespace
 
 Scanner::Step Scanner::Feed(unsigned char c) {
   switch (state_) {
@@ -67,7 +60,7 @@ Scanner::Step Scanner::Feed(unsigned char c) {
       }
       return Fail(c, "in string escape code");
     case State::kInStringEscU:
-      if (!IsHex(c)) return Fail(c, "in \\u hexadecimal character escape");
+      if (!strings::IsHexDigit(c)) return Fail(c, "in \\u hexadecimal character escape");
       if (--hex_left_ == 0) state_ = State::kInString;
       return Step::kContinue;
     case State::kNeg:
@@ -75,13 +68,13 @@ Scanner::Step Scanner::Feed(unsigned char c) {
         state_ = State::kZero;
         return Step::kContinue;
       }
-      if (IsDigit(c)) {
+      if (strings::IsDigit(c)) {
         state_ = State::kDigits;
         return Step::kContinue;
       }
       return Fail(c, "in numeric literal");
     case State::kDigits:
-      if (IsDigit(c)) return Step::kContinue;
+      if (strings::IsDigit(c)) return Step::kContinue;
       [[fallthrough]];
     case State::kZero:
       if (c == '.') {
@@ -94,13 +87,13 @@ Scanner::Step Scanner::Feed(unsigned char c) {
       }
       return EndValue(c);
     case State::kDot:
-      if (IsDigit(c)) {
+      if (strings::IsDigit(c)) {
         state_ = State::kDotDigits;
         return Step::kContinue;
       }
       return Fail(c, "after decimal point in numeric literal");
     case State::kDotDigits:
-      if (IsDigit(c)) return Step::kContinue;
+      if (strings::IsDigit(c)) return Step::kContinue;
       if (c == 'e' || c == 'E') {
         state_ = State::kExp;
         return Step::kContinue;
@@ -113,13 +106,13 @@ Scanner::Step Scanner::Feed(unsigned char c) {
       }
       [[fallthrough]];
     case State::kExpSign:
-      if (IsDigit(c)) {
+      if (strings::IsDigit(c)) {
         state_ = State::kExpDigits;
         return Step::kContinue;
       }
       return Fail(c, "in exponent of numeric literal");
     case State::kExpDigits:
-      if (IsDigit(c)) return Step::kContinue;
+      if (strings::IsDigit(c)) return Step::kContinue;
       return EndValue(c);
     case State::kLiteral: {
       char want = literal_[literal_pos_];

@@ -17,7 +17,7 @@ bool ParseDigits(std::string_view s, int64_t* out) {
   if (s.empty()) return false;
   int64_t v = 0;
   for (char c : s) {
-    if (c < '0' || c > '9') return false;
+    if (!strings::IsDigit(c)) return false;
     int digit = c - '0';
     if (v > (std::numeric_limits<int64_t>::max() - digit) / 10) return false;
     v = v * 10 + digit;
