@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <string>
 
+#include "options.h"
 #include "platform/console/terminal.h"
 #include "platform/console/window.h"
 #include "platform/flags/flag_set.h"
@@ -54,12 +55,7 @@ int main(int argc, char** argv) {
   log::SetBinaryStdio();
 
   flags::FlagSet options(argc > 0 ? argv[0] : "tavrelin");
-  bool* debug = options.Bool("debug", false, "Enable debug mode");
-  std::string* port = options.String("port", "80", "Port to run the server on");
-  std::string* static_path =
-      options.String("static-path", "./static", "Path to the directory with static files");
-  bool* about = options.Bool("about", false, "Show information about this program");
-  bool* version = options.Bool("version", false, "Show the version of the program");
+  auto [debug, port, static_path, about, version] = RegisterOptions(options);
   if (auto status = flags::ParseCommandLine(options, flags::ArgsAfterProgram(argc, argv), stderr)) {
     return *status;
   }

@@ -11,23 +11,17 @@
 #include <regex>
 
 #include "harness.h"
+#include "options.h"
 
 namespace e2e {
 namespace {
 
+// UsageFor is the listing of the program's options (whose text
+// src/options_test.cpp holds byte for byte) for `program`.
 std::string UsageFor(const std::string& program) {
-  return "Usage of " + program +
-         ":\n"
-         "  -about\n"
-         "    \tShow information about this program\n"
-         "  -debug\n"
-         "    \tEnable debug mode\n"
-         "  -port string\n"
-         "    \tPort to run the server on (default \"80\")\n"
-         "  -static-path string\n"
-         "    \tPath to the directory with static files (default \"./static\")\n"
-         "  -version\n"
-         "    \tShow the version of the program\n";
+  tavrelin::flags::FlagSet set(program);
+  tavrelin::RegisterOptions(set);
+  return set.Usage();
 }
 
 TEST(CommandLineTest, VersionWinsOverAbout) {
