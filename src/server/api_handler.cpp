@@ -55,8 +55,8 @@ void App::apiHandler(http::ResponseWriter& w, http::Request& r) {
     return;
   }
 
-  // The body is read before keyMu is taken, so a slow client holds up no
-  // other key command.
+  // The body is read before keyMu is taken: no lock is held across a read
+  // (see platform/http/handler.h).
   http::MaxBytesBody body(w, r.body, kMaxKeyCommandBytes);
   std::string value;
   if (Error err = json::ReadFirstValue(body, &value)) {

@@ -9,6 +9,13 @@
 // that names another file), is a link. Open and Stat follow links; Lstat and
 // the entries of ReadDir never call a link a directory, whatever it points
 // to. Paths are UTF-8 text.
+//
+// Concurrency: Env::Default() and each of its methods may be called from any
+// thread, by many at once (request handlers call them concurrently, on
+// fibers that may move between threads: platform/http/handler.h); an Env of
+// a test must allow that too. An Entry is used by one caller at a time, which
+// may close it on another thread than the one that opened it. Every call
+// blocks its thread until the system answers; none parks a fiber.
 #pragma once
 
 #include <cstddef>

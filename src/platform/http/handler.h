@@ -1,6 +1,29 @@
 // The shapes that request handlers see: the request with its body stream, the
 // response writer, handlers and middlewares. The server (server.h) provides
 // the concrete request and writer for each exchange on a connection.
+//
+// Concurrency: what the server promises every handler and what a handler
+// keeps to (the one place that says it; other comments point here):
+// - Handlers run concurrently: the exchanges of one connection one after
+//   another, those of many connections at once, on a pool of threads. A
+//   handler is plain blocking code on a fiber of its own, with 1 MiB of
+//   stack in all.
+// - Any read of the request body (Body::Read) and any write of the answer
+//   (WriteHeader, Write, WriteFile) may park the handler until the client
+//   is ready and resume it on another thread. Between two of them it stays
+//   on one thread.
+// - So a handler, and whatever it calls: guards state that handlers share
+//   with a lock (platform/mutex.h) and holds no lock across a read or a
+//   write (the lock would be let go on another thread, and a slow client
+//   would hold up every handler that wants it); touches a thread-local
+//   variable only in a function that neither reads nor writes, not inlined
+//   into one that does (a thread-local's address found before such a call
+//   may be another thread's after it). It may block the thread otherwise
+//   (a lock, a device, the file system through fs::Env): the server hands
+//   the loop of that thread, with its other connections, to another thread
+//   meanwhile.
+// - The Request and the ResponseWriter are the exchange's: only its handler
+//   uses them, and not after it returns.
 #pragma once
 
 #include <cstddef>

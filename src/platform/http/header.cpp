@@ -48,7 +48,9 @@ bool Canonicalize(std::string_view name, char* out) {
 // already, request after request. Each thread remembers a few such names
 // (plain data, as a thread-local object with a destructor would corrupt the
 // heap at thread exit with mingw-w64's emulated thread-local storage); a
-// name found among them needs one comparison, not a rewrite.
+// name found among them needs one comparison, not a rewrite. No function
+// here reads or writes an exchange, so a handler stays on one thread while
+// they look (see platform/http/handler.h).
 constexpr size_t kKnownSlots = 16;
 constexpr size_t kKnownMax = 32;  // the longest name remembered
 

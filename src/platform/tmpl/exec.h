@@ -11,8 +11,8 @@ namespace tavrelin::tmpl {
 class Set;
 
 // kStackBudget bounds the stack that one execution may use, as a backstop
-// to kMaxTemplateDepth for deeply nested bodies; the server runs handlers
-// on fibers of 1 MiB of stack in all.
+// to kMaxTemplateDepth for deeply nested bodies; the handler that executes
+// a page has 1 MiB of stack in all (see platform/http/handler.h).
 inline constexpr size_t kStackBudget = 512 * 1024;
 
 // ExecuteTree runs `tree` of `set` with dot `data` (null: missing).

@@ -116,8 +116,10 @@ bool IsZeroTime(const fs::Entry& e) { return !e.has_mtime || e.mtime_sec == 0; }
 
 // SetLastModified keeps the text of the last time it formatted: the same
 // few files are asked for again and again. The cache is plain data, as a
-// thread-local object with a destructor is unsafe with mingw-w64.
-void SetLastModified(ResponseWriter& w, const fs::Entry& e) {
+// thread-local object with a destructor is unsafe with mingw-w64. It neither
+// reads nor writes, and is not inlined into what does (thread-locals: see
+// platform/http/handler.h).
+__attribute__((noinline)) void SetLastModified(ResponseWriter& w, const fs::Entry& e) {
   if (IsZeroTime(e)) return;
   thread_local bool cached = false;
   thread_local int64_t cached_sec = 0;

@@ -28,7 +28,9 @@ std::string_view Extension(std::string_view name) {
 }
 
 // RandomBoundary is 60 hexadecimal digits, as a multipart writer would pick.
-std::string RandomBoundary() {
+// Each thread has its generator; not inlined into the code that writes
+// (thread-locals: see platform/http/handler.h).
+__attribute__((noinline)) std::string RandomBoundary() {
   thread_local std::mt19937_64 gen{std::random_device{}()};
   static constexpr char kHex[] = "0123456789abcdef";
   std::string out;
