@@ -55,7 +55,12 @@ int main(int argc, char** argv) {
   log::SetBinaryStdio();
 
   flags::FlagSet options(argc > 0 ? argv[0] : "tavrelin");
-  auto [debug, port, static_path, about, version] = RegisterOptions(options);
+  Options registered = RegisterOptions(options);
+  bool* debug = registered.debug;
+  std::string* port = registered.port;
+  std::string* static_path = registered.static_path;
+  bool* about = registered.about;
+  bool* version = registered.version;
   if (auto status = flags::ParseCommandLine(options, flags::ArgsAfterProgram(argc, argv), stderr)) {
     return *status;
   }
