@@ -1,10 +1,12 @@
 ; tavrelin.nsi: the Windows setup program, built by scripts/release with
-;   makensis -DVERSION=0.1.0 -DSTAGE=DIR -DFILES=LIST -DOUTFILE=SETUP.exe tavrelin.nsi
-; STAGE is the folder the zip is made of (tavrelin.exe, static\, README.txt,
-; LICENSE, keys.md); FILES is an include file that scripts/release writes
-; from it, with the macros InstallFiles (File lines) and RemoveFiles (Delete
-; and RMDir lines, deepest first), so that the uninstaller removes exactly
-; the files the setup put there and nothing a user added.
+;   makensis -NOCD -DVERSION=0.1.0 -DPRODUCT_VERSION=0.1 -DFILES=LIST.nsh
+;     -DICON=tavrelin.ico -DOUTFILE=SETUP.exe tavrelin.nsi
+; PRODUCT_VERSION is the one of tavrelin.exe's version record. FILES is an
+; include file that scripts/release writes from the folder the zip is made
+; of (tavrelin.exe, static\, README.txt, LICENSE, keys.md), with the macros
+; InstallFiles (File lines) and RemoveFiles (Delete and RMDir lines, deepest
+; first), so that the uninstaller removes exactly the files the setup put
+; there and nothing a user added.
 ;
 ; It installs for the current user alone, with no administrator rights, into
 ; %LOCALAPPDATA%\Programs\Tavrelin: a Start menu entry, optionally a shortcut
@@ -51,7 +53,7 @@ VIAddVersionKey /LANG=1033 "ProductName" "${PRODUCT}"
 VIAddVersionKey /LANG=1033 "CompanyName" "${PUBLISHER}"
 VIAddVersionKey /LANG=1033 "FileDescription" "${PRODUCT} Setup"
 VIAddVersionKey /LANG=1033 "FileVersion" "${VERSION}"
-VIAddVersionKey /LANG=1033 "ProductVersion" "${VERSION}"
+VIAddVersionKey /LANG=1033 "ProductVersion" "${PRODUCT_VERSION}"
 VIAddVersionKey /LANG=1033 "LegalCopyright" "Copyright (c) 2026 The Tavrelin developers"
 
 !define MUI_ICON "${ICON}"
