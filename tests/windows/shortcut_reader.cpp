@@ -1,12 +1,15 @@
-// shortcut_reader LNK: a Windows program that reads a shortcut (.lnk) through
-// the shell's IShellLinkW, as Explorer does, and writes its fields one a line
-// in UTF-8: "target=PATH", "arguments=TEXT", "directory=PATH" (the folder it
-// starts in) and "icon=PATH,INDEX". Ends with status 1 when the shortcut
-// cannot be read. (Wine's shell reads every shortcut's window state as
-// SW_SHOWNORMAL, so that field is left to the file's header.)
+// shortcut_reader LNK [ARGUMENTS]: a Windows program that reads a shortcut
+// (.lnk) through the shell's IShellLinkW, as Explorer does, and writes its
+// fields one a line in UTF-8: "target=PATH", "arguments=TEXT",
+// "directory=PATH" (the folder it starts in) and "icon=PATH,INDEX". Given
+// ARGUMENTS, it first sets the shortcut's arguments to them and saves it, as
+// a user does in the shortcut's Properties. Ends with status 1 when the
+// shortcut cannot be read (or saved). (Wine's shell reads every shortcut's
+// window state as SW_SHOWNORMAL, so that field is left to the file's header.)
+#include <windows.h>
+// After windows.h, which they build on.
 #include <objbase.h>
 #include <shlobj.h>
-#include <windows.h>
 
 #include <cstdio>
 #include <string>
@@ -21,8 +24,9 @@ std::string Utf8(const wchar_t* text) {
   return out;
 }
 
-// Read writes the fields of the shortcut at `path`; false when it cannot.
-bool Read(const wchar_t* path) {
+// Read writes the fields of the shortcut at `path`, after it has set its
+// arguments to `arguments` unless that is null; false when it cannot.
+bool Read(const wchar_t* path, const wchar_t* arguments) {
   IShellLinkW* link = nullptr;
   if (FAILED(CoCreateInstance(CLSID_ShellLink, nullptr, CLSCTX_INPROC_SERVER, IID_IShellLinkW,
                               reinterpret_cast<void**>(&link)))) {
@@ -30,7 +34,11 @@ bool Read(const wchar_t* path) {
   }
   IPersistFile* file = nullptr;
   bool ok = SUCCEEDED(link->QueryInterface(IID_IPersistFile, reinterpret_cast<void**>(&file))) &&
-            SUCCEEDED(file->Load(path, STGM_READ));
+            SUCCEEDED(file->Load(path, arguments ? STGM_READWRITE : STGM_READ));
+  if (ok && arguments != nullptr) {
+    // A null name saves the shortcut to the file it was loaded from.
+    ok = SUCCEEDED(link->SetArguments(arguments)) && SUCCEEDED(file->Save(nullptr, TRUE));
+  }
   if (ok) {
     wchar_t text[4096];
     int number = 0;
@@ -52,12 +60,12 @@ bool Read(const wchar_t* path) {
 }  // namespace
 
 int wmain(int argc, wchar_t** argv) {
-  if (argc != 2) {
-    std::fprintf(stderr, "usage: shortcut_reader LNK\n");
+  if (argc != 2 && argc != 3) {
+    std::fprintf(stderr, "usage: shortcut_reader LNK [ARGUMENTS]\n");
     return 2;
   }
   if (FAILED(CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED))) return 1;
-  bool ok = Read(argv[1]);
+  bool ok = Read(argv[1], argc == 3 ? argv[2] : nullptr);
   CoUninitialize();
   if (!ok) {
     std::fprintf(stderr, "shortcut_reader: cannot read %s\n", Utf8(argv[1]).c_str());
