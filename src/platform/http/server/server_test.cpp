@@ -617,7 +617,7 @@ namespace tavrelin::http {
 namespace {
 
 TEST(Server, WriteFile) {
-  std::string path = ::testing::TempDir() + "server_test_file.txt";
+  std::string path = ::testing::TempDir() + std::to_string(::getpid()) + "-server_test_file.txt";
   std::string content;
   // Long enough that the whole file goes out as a file region, while the
   // 100-byte range is copied.
@@ -673,7 +673,7 @@ TEST(Server, AnswersLongerThanASendTurn) {
   for (size_t i = 0; content.size() < 2 * kSendTurn + 12345; ++i) {
     content += std::to_string(i) + ",";
   }
-  std::string path = ::testing::TempDir() + "server_test_turns.bin";
+  std::string path = ::testing::TempDir() + std::to_string(::getpid()) + "-server_test_turns.bin";
   {
     std::FILE* f = std::fopen(path.c_str(), "wb");
     ASSERT_NE(f, nullptr);
