@@ -117,15 +117,15 @@ std::string IgnoredWordsHint(const std::vector<std::string>& ignored) {
 std::string KeysHint(const std::string& reason, bool packaged, bool wayland) {
   if (packaged) {
     return reason +
-           " The package lets whoever is logged in at the PC use /dev/uinput: log out and in "
+           ". The package lets whoever is logged in at the PC use /dev/uinput: log out and in "
            "again (or restart the PC).";
   }
   if (wayland) {
     return reason +
-           " On Wayland only /dev/uinput reaches every program: set it up once as README.md "
+           ". On Wayland only /dev/uinput reaches every program: set it up once as README.md "
            "says under Linux.";
   }
-  return reason + " Set up /dev/uinput once as README.md says under Linux, or use an X11 session.";
+  return reason + ". Set up /dev/uinput once as README.md says under Linux, or use an X11 session.";
 }
 
 }  // namespace tavrelin::utils

@@ -166,18 +166,18 @@ TEST(StartHintsTest, IgnoredWords) {
 TEST(StartHintsTest, KeysHintNamesTheFix) {
   const std::string reason =
       "This PC cannot press keys yet: this user may not use /dev/uinput, and there is no X "
-      "display (see Linux in the README).";
+      "display (see Linux in the README)";
   EXPECT_EQ(KeysHint(reason, true, true),
             reason +
-                " The package lets whoever is logged in at the PC use /dev/uinput: log out and in "
+                ". The package lets whoever is logged in at the PC use /dev/uinput: log out and in "
                 "again (or restart the PC).");
   EXPECT_EQ(KeysHint(reason, false, true),
             reason +
-                " On Wayland only /dev/uinput reaches every program: set it up once as README.md "
+                ". On Wayland only /dev/uinput reaches every program: set it up once as README.md "
                 "says under Linux.");
   EXPECT_EQ(KeysHint(reason, false, false),
             reason +
-                " Set up /dev/uinput once as README.md says under Linux, or use an X11 "
+                ". Set up /dev/uinput once as README.md says under Linux, or use an X11 "
                 "session.");
 }
 
