@@ -17,6 +17,7 @@
 #include <chrono>
 #include <regex>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "harness.h"
@@ -66,12 +67,21 @@ TerminalRun RunOnTerminal(const std::vector<std::string>& argv, const std::strin
     if (n <= 0) break;  // the program ended and closed the terminal
     got.append(buf, static_cast<size_t>(n));
   }
+  // A program that closed the terminal may still be ending (a sanitizer's
+  // checks at exit): it gets until the deadline. One that showed `until`
+  // is stopped at once.
   int status = 0;
-  if (waitpid(pid, &status, WNOHANG) == 0) {
+  pid_t ended = 0;
+  bool shown = !until.empty() && got.find(until) != std::string::npos;
+  while (!shown && (ended = waitpid(pid, &status, WNOHANG)) == 0 &&
+         std::chrono::steady_clock::now() < deadline) {
+    std::this_thread::sleep_for(10ms);
+  }
+  if (ended == pid && WIFEXITED(status)) {
+    run.status = WEXITSTATUS(status);
+  } else if (ended != pid) {
     kill(pid, SIGKILL);
     waitpid(pid, nullptr, 0);
-  } else if (WIFEXITED(status)) {
-    run.status = WEXITSTATUS(status);
   }
   close(master);
   for (size_t at; (at = got.find("\r\n")) != std::string::npos;) got.replace(at, 2, "\n");
