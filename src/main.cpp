@@ -7,7 +7,6 @@
 
 #include "options.h"
 #include "platform/console/terminal.h"
-#include "platform/console/window.h"
 #include "platform/flags/flag_set.h"
 #include "platform/http/server/server.h"
 #include "platform/log/log.h"
@@ -15,6 +14,7 @@
 #include "platform/qr/half_blocks.h"
 #include "platform/qr/qr_code.h"
 #include "server/app.h"
+#include "start_notes.h"
 #include "utils/server_ip.h"
 
 namespace {
@@ -75,25 +75,28 @@ int main(int argc, char** argv) {
   }
 
   log::SetOutput(*debug ? stdout : nullptr);
-  // A failed start in a console window made for the program waits for Enter.
-  log::SetBeforeFatalExit([] { console::HoldOwnWindow(console::SystemWindow()); });
+  // A failed start says what to do on a terminal, and in a console window
+  // made for the program waits for Enter.
+  start::Remember(*port, *static_path, options.Args());
+  log::SetBeforeFatalExit(start::BeforeFatalExit);
 
   auto [ip, ip_err] = utils::GetServerIp();
-  if (ip_err) log::Fatal(ip_err.text());
+  if (ip_err) start::FailStart(utils::StartStep::kAddress, ip_err);
 
   auto [app, app_err] = server::NewApp(*static_path, *debug);
-  if (app_err) log::Fatal(app_err.text());
+  if (app_err) start::FailStart(utils::StartStep::kApp, app_err);
 
   // The port is opened before the start-up line is written, so the line
   // announces only an address that can be reached; a port that is taken,
   // refused or unknown ends the start-up instead.
   http::Server http_server(":" + *port, app->Mux);
-  if (Error err = http_server.Listen()) log::Fatal(err.text());
+  if (Error err = http_server.Listen()) start::FailStart(utils::StartStep::kListen, err);
 
   std::string address = "http://" + ip.ToString() + ":" + *port;
   std::printf("Server started at %s\n", address.c_str());
   std::fflush(stdout);
   if (console::StdoutIsTerminal()) ShowAddressCode(address);
+  start::ShowStarted();
 
   Error err = http_server.Serve();
   log::Fatal(err.text());

@@ -41,12 +41,19 @@ TEST(OptionsTest, AcceptedCommandLines) {
     std::string port = "80";
     std::string static_path = "./static";
     bool about = false, version = false;
+    std::vector<std::string> ignored = {};  // what parsing left alone
   } cases[] = {
       {{}},
       {{"-debug"}, true},
       {{"--debug"}, true},
       // A boolean never takes the next argument: "false" ends parsing.
-      {{"-debug", "false", "-port", "9"}, true},
+      {{"-debug", "false", "-port", "9"},
+       true,
+       "80",
+       "./static",
+       false,
+       false,
+       {"false", "-port", "9"}},
       {{"-debug=false"}, false},
       {{"-debug", "-debug=0"}, false},
       {{"-debug=1", "-about=t", "-version=T"}, true, "80", "./static", true, true},
@@ -63,10 +70,24 @@ TEST(OptionsTest, AcceptedCommandLines) {
       {{"-static-path", "", "-port", " x "}, false, " x ", ""},
       // Parsing ends at "-" alone, at a positional argument and at "--"
       // (which is consumed); what follows is never looked at.
-      {{"-debug", "-", "-port", "1"}, true},
-      {{"index.html", "-debug", "-nope"}},
-      {{"-port", "1", "--", "-debug", "-port", "2", "---x"}, false, "1"},
-      {{"-version", "--", "-help"}, false, "80", "./static", false, true},
+      {{"-debug", "-", "-port", "1"}, true, "80", "./static", false, false, {"-", "-port", "1"}},
+      {{"index.html", "-debug", "-nope"},
+       false,
+       "80",
+       "./static",
+       false,
+       false,
+       {"index.html", "-debug", "-nope"}},
+      {{"-port", "1", "--", "-debug", "-port", "2", "---x"},
+       false,
+       "1",
+       "./static",
+       false,
+       false,
+       {"-debug", "-port", "2", "---x"}},
+      {{"-version", "--", "-help"}, false, "80", "./static", false, true, {"-help"}},
+      {{"8080"}, false, "80", "./static", false, false, {"8080"}},
+      {{"-port", "8080", "--"}, false, "8080"},
   };
   for (const Case& c : cases) {
     CommandLine o;
@@ -81,6 +102,7 @@ TEST(OptionsTest, AcceptedCommandLines) {
     EXPECT_EQ(*o.values.static_path, c.static_path);
     EXPECT_EQ(*o.values.about, c.about);
     EXPECT_EQ(*o.values.version, c.version);
+    EXPECT_EQ(o.set.Args(), c.ignored);
     EXPECT_EQ(o.set.Report(r), "");
   }
 }

@@ -27,6 +27,10 @@ class Keyboard {
   // Send synthesises one event. It fails only when the system facility is
   // unavailable; a failure is not remembered, the next call tries again.
   virtual Error Send(const KeyEvent& event) = 0;
+  // Ready tells, pressing nothing, whether keys can be pressed: it fails
+  // with the text that a key press would fail with now. A back-end that
+  // makes its way of pressing keys on first use makes it here, and keeps it.
+  virtual Error Ready() { return Error(); }
   // SendAll synthesises `events` in order and stops at the first that
   // fails. A back-end that can hand several events to the system at once
   // overrides it.

@@ -19,6 +19,12 @@ class LinuxKeyboard final : public Keyboard {
   LinuxKeyboard(SinkOpener uinput, SinkOpener x11)
       : uinput_(std::move(uinput)), x11_(std::move(x11)) {}
 
+  Error Ready() override {
+    MutexLock lock(&mu_);
+    if (sink_) return Error();
+    return Open();
+  }
+
   Error Send(const KeyEvent& event) override {
     std::optional<uint16_t> key = LinuxKeyFor(event);
     if (!key) return Error();  // no such key on Linux: skipped, like an unknown virtual key
@@ -36,7 +42,8 @@ class LinuxKeyboard final : public Keyboard {
   }
 
  private:
-  // Open finds the first sink that opens; it fails with the reasons of all.
+  // Open finds the first sink that opens; it fails with the reasons of all,
+  // in words for the person who holds the phone.
   Error Open() REQUIRES(mu_) {
     OpenedSink opened = uinput_();
     if (opened.sink) {
@@ -50,9 +57,10 @@ class LinuxKeyboard final : public Keyboard {
         sink_ = std::move(x11.sink);
         return Error();
       }
-      if (x11.err) why += "; " + x11.err.text();
+      why += "; " +
+             (x11.err ? x11.err.text() : std::string("there is no X display (DISPLAY is not set)"));
     }
-    return Error("key injection unavailable: " + why + " (see README: Linux)");
+    return Error("This PC cannot press keys yet: " + why + " (see Linux in the README)");
   }
 
   const SinkOpener uinput_;

@@ -34,9 +34,11 @@ using SinkOpener = std::function<OpenedSink()>;
 
 // NewLinuxKeyboard returns a keyboard that maps each event to its KEY_* code
 // (skipping, without error, keys that Linux lacks) and sends it through a
-// sink opened on first use and kept: `uinput` first, then `x11`. When
-// neither opens, the event fails with "key injection unavailable: ..." and
-// the next event tries both again. Events are sent one at a time.
+// sink opened on first use (or by Ready) and kept: `uinput` first, then
+// `x11`. When neither opens, the event fails with "This PC cannot press keys
+// yet: ..." and the reasons of both (an `x11` that does not apply: there is
+// no X display), and the next event tries both again. Events are sent one at
+// a time.
 std::unique_ptr<Keyboard> NewLinuxKeyboard(SinkOpener uinput, SinkOpener x11);
 
 // kVirtualKeyboardName is the name of the uinput device.

@@ -147,7 +147,8 @@ TEST(LinuxKeyboard, AFailureToOpenIsNotRemembered) {
   auto keyboard = NewLinuxKeyboard(device.Opener(), nullptr);
   auto key = KeyOn(*keyboard);
   const char* unavailable =
-      "key injection unavailable: cannot open /dev/uinput: Permission denied (see README: Linux)";
+      "This PC cannot press keys yet: cannot open /dev/uinput: Permission denied (see Linux in "
+      "the README)";
   EXPECT_EQ(PressName(*key, "VK_F13"), unavailable);
   EXPECT_EQ(PressName(*key, "VK_MEDIA_NEXT_TRACK"), unavailable);
   EXPECT_TRUE(key->keys().empty()) << "a failed Press leaves the key list";
@@ -202,13 +203,13 @@ TEST(LinuxKeyboard, UnavailableNamesEveryReason) {
     const char* text;
   };
   Case cases[] = {
-      // A fall-back that does not apply adds nothing.
+      // A fall-back that does not apply: no display to press keys on.
       {{nullptr, Error()},
-       "key injection unavailable: cannot open /dev/uinput: Permission denied (see README: "
-       "Linux)"},
+       "This PC cannot press keys yet: cannot open /dev/uinput: Permission denied; there is no X "
+       "display (DISPLAY is not set) (see Linux in the README)"},
       {{nullptr, Error("cannot open the X display :71")},
-       "key injection unavailable: cannot open /dev/uinput: Permission denied; cannot open the X "
-       "display :71 (see README: Linux)"},
+       "This PC cannot press keys yet: cannot open /dev/uinput: Permission denied; cannot open the "
+       "X display :71 (see Linux in the README)"},
   };
   for (Case& c : cases) {
     FakeDevice device;
@@ -221,10 +222,28 @@ TEST(LinuxKeyboard, UnavailableNamesEveryReason) {
   }
 }
 
+TEST(LinuxKeyboard, ReadyOpensTheSinkThatKeysThenUse) {
+  FakeDevice device;
+  device.failures = 1;
+  auto keyboard = NewLinuxKeyboard(device.Opener(), nullptr);
+  EXPECT_EQ(Said(keyboard->Ready()),
+            "This PC cannot press keys yet: cannot open /dev/uinput: Permission denied (see Linux "
+            "in the README)");
+  EXPECT_EQ(Said(keyboard->Ready()), "ok");
+  EXPECT_EQ(Said(keyboard->Ready()), "ok");
+  auto key = KeyOn(*keyboard);
+  ASSERT_EQ(PressName(*key, "VK_ESC"), "ok");
+  EXPECT_EQ(device.opened, 2) << "the device Ready made is the one keys go to";
+  EXPECT_EQ(device.Take(), (std::vector<Written>{Down(KEY_ESC), kSync, Up(KEY_ESC), kSync}));
+}
+
 TEST(OpenUinputSink, SaysWhatCannotBeOpenedOrMade) {
   OpenedSink missing = OpenUinputSink("/nonexistent/uinput");
   EXPECT_EQ(missing.sink, nullptr);
-  EXPECT_EQ(Said(missing.err), "cannot open /nonexistent/uinput: No such file or directory");
+  EXPECT_EQ(Said(missing.err), "there is no /nonexistent/uinput (the uinput module is not loaded)");
+  OpenedSink folder = OpenUinputSink("/");
+  EXPECT_EQ(folder.sink, nullptr);
+  EXPECT_EQ(Said(folder.err), "cannot open /: Is a directory");
   // /dev/null opens but takes none of uinput's requests.
   OpenedSink notUinput = OpenUinputSink("/dev/null");
   EXPECT_EQ(notUinput.sink, nullptr);
@@ -312,8 +331,8 @@ TEST(SystemKeyboardLinux, WithoutUinputOrDisplaySaysHowToFixIt) {
   unsetenv("DISPLAY");
   auto key = KeyOn(SystemKeyboard());
   EXPECT_EQ(PressName(*key, "VK_MEDIA_PLAY_PAUSE"),
-            "key injection unavailable: cannot open /dev/uinput: No such file or directory (see "
-            "README: Linux)");
+            "This PC cannot press keys yet: there is no /dev/uinput (the uinput module is not "
+            "loaded); there is no X display (DISPLAY is not set) (see Linux in the README)");
   EXPECT_TRUE(key->keys().empty());
   EXPECT_EQ(PressName(*key, "VK_NOPE"), "unsupported key \"VK_NOPE\"");
 }

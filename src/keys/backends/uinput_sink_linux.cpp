@@ -66,7 +66,16 @@ std::unique_ptr<KeySink> NewUinputSink(int fd) { return std::make_unique<UinputS
 
 OpenedSink OpenUinputSink(const std::string& path) {
   int fd = open(path.c_str(), O_RDWR | O_CLOEXEC);
-  if (fd < 0) return {nullptr, Error("cannot open " + path + ": " + ErrnoText(errno))};
+  if (fd < 0) {
+    // The usual two in plain words: they end up on the phone.
+    if (errno == ENOENT) {
+      return {nullptr, Error("there is no " + path + " (the uinput module is not loaded)")};
+    }
+    if (errno == EACCES || errno == EPERM) {
+      return {nullptr, Error("this user may not use " + path)};
+    }
+    return {nullptr, Error("cannot open " + path + ": " + ErrnoText(errno))};
+  }
   libevdev* dev = libevdev_new();
   libevdev_set_name(dev, kVirtualKeyboardName);
   libevdev_set_id_bustype(dev, BUS_VIRTUAL);

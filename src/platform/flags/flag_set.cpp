@@ -53,15 +53,22 @@ std::string* FlagSet::String(const std::string& name, const std::string& value,
 }
 
 ParseResult FlagSet::Parse(const std::vector<std::string>& args) {
+  rest_.clear();
   size_t i = 0;
   while (i < args.size()) {
     const std::string& arg = args[i];
     // A non-option or "-" alone ends parsing; it and the rest are ignored.
-    if (arg.size() < 2 || arg[0] != '-') break;
+    if (arg.size() < 2 || arg[0] != '-') {
+      rest_.assign(args.begin() + static_cast<std::ptrdiff_t>(i), args.end());
+      break;
+    }
     size_t dashes = 1;
     if (arg[1] == '-') {
       dashes = 2;
-      if (arg.size() == 2) break;  // "--" ends parsing and is consumed
+      if (arg.size() == 2) {  // "--" ends parsing and is consumed
+        rest_.assign(args.begin() + static_cast<std::ptrdiff_t>(i) + 1, args.end());
+        break;
+      }
     }
     ++i;
     std::string name = arg.substr(dashes);

@@ -47,6 +47,11 @@ class FlagSet {
   // before a malformed argument stay set.
   ParseResult Parse(const std::vector<std::string>& args);
 
+  // Args are the arguments that the last Parse left alone: those from the
+  // first one that is not an option on (after "--", those that follow it).
+  // They are ignored; empty when parsing took every argument or failed.
+  const std::vector<std::string>& Args() const { return rest_; }
+
   // Usage is the listing: "Usage of <program>:" and two lines per option in
   // lexical order of names.
   std::string Usage() const;
@@ -73,6 +78,7 @@ class FlagSet {
   std::deque<bool> bools_;
   std::deque<std::string> texts_;
   std::map<std::string, Flag> flags_;  // ordered by name, as the listing wants
+  std::vector<std::string> rest_;      // what the last Parse left alone
 };
 
 // ParseCommandLine parses `args` (the arguments after the program's path)
