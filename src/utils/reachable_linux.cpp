@@ -3,6 +3,7 @@
 // carrier, flags), physical when NAME/device exists; the default route from
 // /proc/net/route. Where sysfs shows another network namespace's devices
 // (its ifindex differs), the state comes from SIOCGIFFLAGS instead.
+#include <fcntl.h>
 #include <net/if.h>
 #include <sys/ioctl.h>
 #include <sys/socket.h>
@@ -11,9 +12,8 @@
 
 #include <algorithm>
 #include <cstring>
-#include <fstream>
-#include <iterator>
 #include <sstream>
+#include <string>
 
 #include "platform/strings/ascii.h"
 #include "utils/link_files_linux.h"
@@ -22,11 +22,16 @@
 namespace tavrelin::utils {
 namespace {
 
-// ReadText is the whole of a small file, or "" when it cannot be read.
+// ReadText is the whole of a small file, or what could be read of it ("" for
+// none): sysfs refuses some reads, such as the carrier of a device that is down.
 std::string ReadText(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) return "";
-  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  std::string text;
+  int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return text;
+  char buf[4096];
+  for (ssize_t n; (n = read(fd, buf, sizeof buf)) > 0;) text.append(buf, static_cast<size_t>(n));
+  close(fd);
+  return text;
 }
 
 unsigned long ParseHex(std::string_view text) {
