@@ -39,7 +39,12 @@ LinkFacts NoCarrier(LinkFacts link) {
 
 std::string Names(const std::vector<Reachable>& ranked) {
   std::string s;
-  for (const Reachable& r : ranked) s += (s.empty() ? "" : " ") + r.ip.ToString() + "@" + r.name;
+  for (const Reachable& r : ranked) {
+    if (!s.empty()) s += ' ';
+    s += r.ip.ToString();
+    s += '@';
+    s += r.name;
+  }
   return s;
 }
 
