@@ -226,6 +226,7 @@ namespace {
 // joins another network: once resolv.conf names the new domain, a name
 // below it is allowed after a second, and the old domain's names are not.
 TEST(KeyCommandSource, TheHomeNetworksNamesForThePcPressKeys) {
+  if (!PrivateMountNamespaces()) GTEST_SKIP() << "no private mount namespace (a chroot?)";
   std::unique_ptr<TempDir> dir = StaticDir();
   // The namespace's /etc is a copy of the machine's with a resolv.conf of
   // the test's, which need not exist on the machine itself; systemd-

@@ -235,53 +235,59 @@ TEST(QrCodeTest, TheCodeFitsTheWindowOrALineSaysWhatItNeeds) {
 
 // OnHomeNetwork runs `args` in a network namespace as a PC with Docker has
 // it: a bridge docker0 (172.17.0.1, down) listed before the Wi-Fi wlan0
-// (192.168.1.20, up with its carrier, the default route), with a sysfs of
-// that namespace.
-std::vector<std::string> OnHomeNetwork(std::vector<std::string> args) {
-  std::vector<std::string> argv = {
-      "/usr/bin/unshare",
-      "-n",
-      "-m",
-      "/bin/sh",
-      "-c",
-      "set -e; ip link set lo up;"
-      " ip link add docker0 type bridge; ip addr add 172.17.0.1/16 dev docker0;"
-      " ip link add wlan0 type veth peer name wlan0-ap; ip link set wlan0-ap up;"
-      " ip link set wlan0 up; ip addr add 192.168.1.20/24 dev wlan0;"
-      " ip route add default via 192.168.1.1 dev wlan0;"
-      " mount -t sysfs sysfs /sys; exec \"$@\"",
-      "on-home-network",
-      BinaryPath()};
+// (192.168.1.20, up with its carrier, the default route); with a sysfs of
+// that namespace when `own_sysfs`, else with the machine's, whose devices
+// are others (the program then asks the kernel for the flags instead).
+std::vector<std::string> OnHomeNetwork(bool own_sysfs, std::vector<std::string> args) {
+  std::vector<std::string> argv = {"/usr/bin/unshare", "-n"};
+  if (own_sysfs) argv.push_back("-m");
+  argv.insert(
+      argv.end(),
+      {"/bin/sh", "-c",
+       std::string("set -e; ip link set lo up;"
+                   " ip link add docker0 type bridge; ip addr add 172.17.0.1/16 dev docker0;"
+                   " ip link add wlan0 type veth peer name wlan0-ap; ip link set wlan0-ap up;"
+                   " ip link set wlan0 up; ip addr add 192.168.1.20/24 dev wlan0;"
+                   " ip route add default via 192.168.1.1 dev wlan0;") +
+           (own_sysfs ? " mount -t sysfs sysfs /sys;" : "") + " exec \"$@\"",
+       "on-home-network", BinaryPath()});
   argv.insert(argv.end(), args.begin(), args.end());
   return argv;
 }
 
 // The start-up line names docker0's address, as it always has; a terminal
 // also gets the address that the phone can reach, in the code and in
-// words, and why the other one is not.
+// words, and why the other one is not. (A private sysfs needs a mount
+// namespace, which a chroot does not give.)
 TEST(QrCodeTest, TheCodeHoldsTheAddressOfTheDefaultRoutesNetwork) {
   std::unique_ptr<TempDir> dir = StaticDir();
-  std::string port = std::to_string(NextPort());
-  std::string got = RunOnTerminal(OnHomeNetwork({"-port", port, "-static-path", dir->path()}),
-                                  std::string(kHint) + "\r\n", "");
-  std::vector<std::string> rows, text;
-  Split(Lines(got), &rows, &text);
-  EXPECT_EQ(text, (std::vector<std::string>{
-                      "Server started at http://172.17.0.1:" + port,
-                      "The phone cannot reach 172.17.0.1 (docker0 is not connected). On this "
-                      "network use http://192.168.1.20:" +
-                          port + " (wlan0):",
-                      "<code>", kHint}))
-      << got;
-  std::string image = dir->path() + "/code.pgm";
-  int columns = 0;
-  ASSERT_EQ(Picture(rows, image, 4, &columns), "") << got;
-  EXPECT_EQ(Decode(image), "http://192.168.1.20:" + port + "\n") << got;
+  for (bool own_sysfs : {true, false}) {
+    if (own_sysfs && !PrivateMountNamespaces()) continue;
+    std::string port = std::to_string(NextPort());
+    std::string what = own_sysfs ? "with its own sysfs: " : "with the machine's sysfs: ";
+    std::string got =
+        RunOnTerminal(OnHomeNetwork(own_sysfs, {"-port", port, "-static-path", dir->path()}),
+                      std::string(kHint) + "\r\n", "");
+    std::vector<std::string> rows, text;
+    Split(Lines(got), &rows, &text);
+    EXPECT_EQ(text, (std::vector<std::string>{
+                        "Server started at http://172.17.0.1:" + port,
+                        "The phone cannot reach 172.17.0.1 (docker0 is not connected). On this "
+                        "network use http://192.168.1.20:" +
+                            port + " (wlan0):",
+                        "<code>", kHint}))
+        << what << got;
+    std::string image = dir->path() + "/code.pgm";
+    int columns = 0;
+    ASSERT_EQ(Picture(rows, image, 4, &columns), "") << what << got;
+    EXPECT_EQ(Decode(image), "http://192.168.1.20:" + port + "\n") << what << got;
+  }
 
+  std::string port = std::to_string(NextPort());
   // To a pipe, the start-up line alone; a request into the program's
   // namespace shows that it serves, after all it writes at start.
   std::unique_ptr<Program> p =
-      Program::StartCommand(OnHomeNetwork({"-port", port, "-static-path", dir->path()}));
+      Program::StartCommand(OnHomeNetwork(false, {"-port", port, "-static-path", dir->path()}));
   ASSERT_TRUE(p->WaitForStdout("\n"));
   RunResult served =
       RunCommand({"/usr/bin/nsenter", "-t", std::to_string(p->pid()), "-n", "/usr/bin/curl", "-s",
