@@ -1,18 +1,18 @@
 // Tavrelin's entry point and the whole of its start-up: the command line,
 // the version and about texts, the log output, the host address, the web
-// application, opening the port, the start-up line (with its QR code on a
-// terminal), and then serving until the server fails.
+// application, opening the port, the start-up line (with, on a terminal,
+// the QR code of an address the phone can reach: address_screen.h), and
+// then serving until the server fails.
 #include <cstdio>
 #include <string>
 
+#include "address_screen.h"
 #include "options.h"
 #include "platform/console/terminal.h"
 #include "platform/flags/flag_set.h"
 #include "platform/http/server/server.h"
 #include "platform/log/log.h"
 #include "platform/log/stdio_mode.h"
-#include "platform/qr/half_blocks.h"
-#include "platform/qr/qr_code.h"
 #include "server/app.h"
 #include "start_notes.h"
 #include "utils/server_ip.h"
@@ -33,19 +33,6 @@ void PrintAbout() {
   PrintLine("https://opensource.org/licenses/MIT");
   PrintLine("\nSource: https://github.com/tavrelin/tavrelin");
   PrintLine("Or: https://codeberg.org/tavrelin/tavrelin");
-}
-
-// ShowAddressCode draws a QR code of `address` on the terminal, for the
-// phone's camera, and a line that says so. A camera needs a light quiet zone
-// four modules wide around the code; with it, the code is kept within 80
-// columns. An address too long for that gets no code.
-void ShowAddressCode(const std::string& address) {
-  constexpr int kQuietZone = 4;
-  constexpr int kColumns = 80;
-  auto [code, err] = tavrelin::qr::Encode(address, kColumns - 2 * kQuietZone);
-  if (err) return;
-  tavrelin::console::WriteDarkOnLight(tavrelin::qr::HalfBlockRows(code, kQuietZone));
-  tavrelin::console::WriteLine("Scan this with the phone's camera to open the remote.");
 }
 
 }  // namespace
@@ -95,7 +82,7 @@ int main(int argc, char** argv) {
   std::string address = "http://" + ip.ToString() + ":" + *port;
   std::printf("Server started at %s\n", address.c_str());
   std::fflush(stdout);
-  if (console::StdoutIsTerminal()) ShowAddressCode(address);
+  if (console::StdoutIsTerminal()) ShowAddressScreen(ip, *port, start::KeysLines());
   start::ShowStarted();
 
   Error err = http_server.Serve();

@@ -75,17 +75,19 @@ void FailStart(utils::StartStep step, const Error& err) {
   log::Fatal(err.text());
 }
 
+std::vector<std::string> KeysLines() {
+  if (!console::StdoutIsTerminal()) return {};
+  // Making the way to press keys here, rather than at the first key, tells
+  // at once whether there is one.
+  Error err = keys::BuildKeyboard().Ready();
+  if (!err) return {};
+  const char* session = std::getenv("XDG_SESSION_TYPE");
+  bool wayland = (session != nullptr && std::string_view(session) == "wayland") ||
+                 std::getenv("WAYLAND_DISPLAY") != nullptr;
+  return {utils::KeysHint(err.text(), utils::IsPackagedProgram(), wayland)};
+}
+
 void ShowStarted() {
-  if (console::StdoutIsTerminal()) {
-    // Making the way to press keys here, rather than at the first key,
-    // tells at once whether there is one.
-    if (Error err = keys::BuildKeyboard().Ready()) {
-      const char* session = std::getenv("XDG_SESSION_TYPE");
-      bool wayland = (session != nullptr && std::string_view(session) == "wayland") ||
-                     std::getenv("WAYLAND_DISPLAY") != nullptr;
-      console::WriteLine(utils::KeysHint(err.text(), utils::IsPackagedProgram(), wayland));
-    }
-  }
   if (console::StderrIsTerminal()) {
     std::string ignored = utils::IgnoredWordsHint(State().ignored);
     if (!ignored.empty()) console::WriteErrorLine(ignored);

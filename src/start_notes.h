@@ -27,9 +27,13 @@ void BeforeFatalExit();
 // with the hints that fit.
 [[noreturn]] void FailStart(utils::StartStep step, const Error& err);
 
-// ShowStarted writes, once the start-up line is out: on a terminal under the
-// QR code, the line saying that no keys can be pressed, when none can; on a
-// terminal's standard error, the ignored words.
+// KeysLines is what goes under the QR code when standard output is a
+// terminal: the line saying that no keys can be pressed, when none can
+// (empty otherwise, and on a pipe or a file).
+std::vector<std::string> KeysLines();
+
+// ShowStarted writes, once the start-up line and the address screen are
+// out: on a terminal's standard error, the ignored words.
 void ShowStarted();
 
 }  // namespace tavrelin::start

@@ -6,6 +6,7 @@
 
 #include "utils/host_names.h"
 #include "utils/middlewares.h"
+#include "utils/search_domains.h"
 
 namespace tavrelin::server {
 
@@ -36,7 +37,8 @@ std::pair<std::unique_ptr<App>, Error> NewApp(std::string static_path, bool debu
   app->debugMode = debug_mode;
   app->staticPath = std::move(static_path);
   const char* allowed = std::getenv("TAVRELIN_ALLOWED_HOSTS");
-  app->hostPolicy = HostPolicy(utils::OwnHostNames(), allowed != nullptr ? allowed : "");
+  app->hostPolicy =
+      HostPolicy(utils::OwnHostNames(), allowed != nullptr ? allowed : "", utils::SearchDomains);
 
   auto [key, key_err] = keys::NewKey();
   if (key_err) return {nullptr, key_err};

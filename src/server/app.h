@@ -45,7 +45,8 @@ class App {
   bool debugMode = false;
   std::string staticPath;
   // hostPolicy names the hosts through which key commands are taken: set
-  // once by NewApp from the PC's names and TAVRELIN_ALLOWED_HOSTS.
+  // once by NewApp from the PC's names, TAVRELIN_ALLOWED_HOSTS and the
+  // search domains of its networks (which it reads again itself).
   HostPolicy hostPolicy{{}, ""};
 
   // setupRouter builds the route table: "/", "/api", "/static/".

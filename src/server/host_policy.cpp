@@ -3,8 +3,10 @@
 
 #include <algorithm>
 
+#include "platform/mutex.h"
 #include "platform/strings/ascii.h"
 #include "platform/strings/hex.h"
+#include "platform/thread_annotations.h"
 
 namespace tavrelin::server {
 namespace {
@@ -79,6 +81,19 @@ bool EndsWith(std::string_view s, std::string_view suffix) {
   return s.size() >= suffix.size() && s.substr(s.size() - suffix.size()) == suffix;
 }
 
+// kPublicTlds is sorted byte-wise (scripts/public-tlds).
+constexpr std::string_view kPublicTlds[] = {
+#include "server/public_tlds.inc"
+};
+
+// UsableSearchDomain tells whether names below `domain` (lower case, as
+// utils::SearchDomains gives it) may press keys: a DNS name that is not one
+// label of the public DNS.
+bool UsableSearchDomain(std::string_view domain) {
+  if (!IsDnsName(domain)) return false;
+  return domain.find('.') != std::string_view::npos || !IsPublicTld(domain);
+}
+
 // PortOrDefault is `port` without leading zeros, "80" when it is empty.
 std::string_view PortOrDefault(std::string_view port) {
   if (port.empty()) return "80";
@@ -115,7 +130,56 @@ bool IsIpLiteral(std::string_view host, bool bracketed) {
   return IsIpv6(host.substr(0, zone));
 }
 
-HostPolicy::HostPolicy(const std::vector<std::string>& own_names, std::string_view allowed_list) {
+bool IsPublicTld(std::string_view label) {
+  if (label.substr(0, 4) == "xn--") return true;
+  return std::binary_search(std::begin(kPublicTlds), std::end(kPublicTlds), label);
+}
+
+struct HostPolicy::SearchDomains {
+  static constexpr std::chrono::seconds kRereadAfter{1};
+
+  SearchDomainReader read;
+  Clock clock;
+  Mutex mu;
+  std::vector<std::string> domains GUARDED_BY(mu);  // usable ones, lower case
+  std::chrono::steady_clock::time_point read_at GUARDED_BY(mu);
+
+  // Read reads the domains and keeps the usable ones.
+  void Read() {
+    std::vector<std::string> usable;
+    for (std::string& domain : read()) {
+      if (UsableSearchDomain(domain)) usable.push_back(std::move(domain));
+    }
+    MutexLock lock(&mu);
+    domains = std::move(usable);
+  }
+
+  // Under tells whether `name` lies below one of the domains.
+  bool Under(std::string_view name) {
+    MutexLock lock(&mu);
+    for (const std::string& domain : domains) {
+      if (name.size() > domain.size() + 1 && EndsWith(name, domain) &&
+          name[name.size() - domain.size() - 1] == '.') {
+        return true;
+      }
+    }
+    return false;
+  }
+
+  // Due tells whether a second has passed since the last reading and, if
+  // so, counts the reading about to be made as the last one, so that one
+  // caller alone reads.
+  bool Due() {
+    auto now = clock();
+    MutexLock lock(&mu);
+    if (now - read_at < kRereadAfter) return false;
+    read_at = now;
+    return true;
+  }
+};
+
+HostPolicy::HostPolicy(const std::vector<std::string>& own_names, std::string_view allowed_list,
+                       SearchDomainReader read_domains, Clock clock) {
   for (const std::string& name : own_names) names_.push_back(strings::Lower(name));
   while (!allowed_list.empty()) {
     size_t comma = allowed_list.find(',');
@@ -123,6 +187,24 @@ HostPolicy::HostPolicy(const std::vector<std::string>& own_names, std::string_vi
     if (!name.empty()) names_.push_back(strings::Lower(name));
     allowed_list.remove_prefix(comma == std::string_view::npos ? allowed_list.size() : comma + 1);
   }
+  if (read_domains == nullptr) return;
+  domains_ = std::make_shared<SearchDomains>();
+  domains_->read = std::move(read_domains);
+  domains_->clock =
+      clock != nullptr ? std::move(clock) : [] { return std::chrono::steady_clock::now(); };
+  {
+    MutexLock lock(&domains_->mu);
+    domains_->read_at = domains_->clock();
+  }
+  domains_->Read();
+}
+
+bool HostPolicy::UnderSearchDomain(std::string_view name) const {
+  if (domains_ == nullptr) return false;
+  if (domains_->Under(name)) return true;
+  if (!domains_->Due()) return false;
+  domains_->Read();
+  return domains_->Under(name);
 }
 
 bool HostPolicy::Allows(std::string_view host_header) const {
@@ -134,10 +216,12 @@ bool HostPolicy::Allows(std::string_view host_header) const {
   if (IsIpLiteral(name, false)) return true;
   if (!IsDnsName(name)) return false;
   if (name.find('.') == std::string::npos) return true;
-  for (std::string_view suffix : {".localhost", ".local", ".lan", ".home.arpa", ".internal"}) {
+  for (std::string_view suffix : {".localhost", ".local", ".lan", ".home.arpa", ".internal",
+                                  ".home", ".corp", ".mail", ".localdomain"}) {
     if (EndsWith(name, suffix)) return true;
   }
-  return std::find(names_.begin(), names_.end(), name) != names_.end();
+  if (std::find(names_.begin(), names_.end(), name) != names_.end()) return true;
+  return UnderSearchDomain(name);
 }
 
 bool SameOrigin(std::string_view origin, std::string_view host_header) {

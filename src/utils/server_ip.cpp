@@ -36,13 +36,20 @@ std::string Ipv4::ToString() const {
          std::to_string(bytes[2]) + "." + std::to_string(bytes[3]);
 }
 
+std::vector<Ipv4> PrivateIpv4s(const NetInterface& iface) {
+  std::vector<Ipv4> found;
+  for (const InterfaceAddress& addr : iface.addresses) {
+    if (addr.kind != InterfaceAddress::Kind::kIpNet) continue;
+    std::optional<Ipv4> v4 = AsIpv4(addr.ip);
+    if (v4 && IsPrivate(*v4)) found.push_back(*v4);
+  }
+  return found;
+}
+
 std::pair<Ipv4, Error> ChooseServerIp(const std::vector<NetInterface>& interfaces) {
   for (const NetInterface& iface : interfaces) {
-    for (const InterfaceAddress& addr : iface.addresses) {
-      if (addr.kind != InterfaceAddress::Kind::kIpNet) continue;
-      std::optional<Ipv4> v4 = AsIpv4(addr.ip);
-      if (v4 && IsPrivate(*v4)) return {*v4, Error()};
-    }
+    std::vector<Ipv4> found = PrivateIpv4s(iface);
+    if (!found.empty()) return {found.front(), Error()};
   }
   return {Ipv4{}, Error("no private IP address found")};
 }

@@ -42,6 +42,11 @@ struct NetInterface {
   std::vector<InterfaceAddress> addresses;
 };
 
+// PrivateIpv4s returns the addresses of `iface` that are IP addresses with a
+// mask, IPv4 (4 bytes, or 16 bytes of the form ::ffff:a.b.c.d) and in
+// 10.0.0.0/8, 172.16.0.0/12 or 192.168.0.0/16, in the listed order.
+std::vector<Ipv4> PrivateIpv4s(const NetInterface& iface);
+
 // ChooseServerIp returns the first address, interface by interface and
 // address by address, that is an IP address with a mask, is IPv4 (4 bytes,
 // or 16 bytes of the form ::ffff:a.b.c.d) and lies in 10.0.0.0/8,

@@ -154,6 +154,11 @@ RunResult RunInEmptyNamespace(const std::vector<std::string>& args, bool loopbac
   return RunCommand(argv);
 }
 
+bool PrivateMountNamespaces() {
+  static const bool can = RunCommand({"/usr/bin/unshare", "-m", "/bin/true"}).status == 0;
+  return can;
+}
+
 std::string Response::Header(std::string_view name) const {
   for (const auto& [k, v] : headers) {
     if (k.size() == name.size() && strncasecmp(k.data(), name.data(), k.size()) == 0) return v;

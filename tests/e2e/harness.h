@@ -73,6 +73,11 @@ RunResult RunProgram(const std::vector<std::string>& args, const std::string& cw
 // its own that holds nothing but a loopback device, up or down.
 RunResult RunInEmptyNamespace(const std::vector<std::string>& args, bool loopback_up);
 
+// PrivateMountNamespaces tells whether `unshare -m` can make a mount
+// namespace whose mounts stay in it (not inside a chroot, whose root is no
+// mount point).
+bool PrivateMountNamespaces();
+
 // Response is one HTTP answer as read off the wire.
 struct Response {
   std::string status_line;

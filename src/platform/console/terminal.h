@@ -13,6 +13,17 @@ namespace tavrelin::console {
 // a file or a service's journal.
 bool StdoutIsTerminal();
 
+// WindowSize is the size of the terminal's window in character cells; 0
+// where the system does not tell it.
+struct WindowSize {
+  int columns = 0;
+  int rows = 0;
+};
+
+// StdoutWindowSize measures the window that standard output is shown in
+// (Linux: TIOCGWINSZ; Windows: the visible part of the console's buffer).
+WindowSize StdoutWindowSize();
+
 // WriteDarkOnLight writes each UTF-8 row on a line of its own to standard
 // output, its characters black on white whatever colours the terminal has,
 // and sets the terminal's own colours back at the end of each row, so that

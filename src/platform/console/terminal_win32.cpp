@@ -30,6 +30,13 @@ bool StdoutIsTerminal() {
   return out != nullptr && out != INVALID_HANDLE_VALUE && GetConsoleMode(out, &mode) != 0;
 }
 
+WindowSize StdoutWindowSize() {
+  CONSOLE_SCREEN_BUFFER_INFO info{};
+  if (!GetConsoleScreenBufferInfo(Stdout(), &info)) return {};
+  return {info.srWindow.Right - info.srWindow.Left + 1,
+          info.srWindow.Bottom - info.srWindow.Top + 1};
+}
+
 void WriteDarkOnLight(const std::vector<std::string>& rows) {
   std::fflush(stdout);  // what went before through the C runtime comes first
   HANDLE out = Stdout();
