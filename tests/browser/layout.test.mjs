@@ -2,16 +2,19 @@
 // desktop, in light and dark: nothing goes wrong while it loads and every
 // view is shown, no control is cut off, hidden by the edge of its view or
 // overlapping another, and each view is saved as a screenshot. Also the
-// page's colours, accessible names, manifest and icons.
-import { test, before, after } from 'node:test';
+// page's colours, accessible names, labels, manifest and icons. In each
+// browser engine.
+import { describe, test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
-import { launch, startServer, openPage, showView, views, devices, screenshotPath } from './harness.mjs';
+import { engines, launch, lacks, cdp, startServer, showView, openMore, views, devices, screenshotPath } from './harness.mjs';
 
+for (const engine of engines) {
+describe(engine, () => {
 let browser;
 let server;
 before(async () => {
   server = await startServer();
-  browser = await launch();
+  browser = await launch(engine);
 });
 after(async () => {
   await browser?.close();
@@ -94,17 +97,22 @@ function layoutProblems() {
 for (const [device, options] of Object.entries(devices)) {
   for (const colorScheme of ['light', 'dark']) {
     test(`${device} ${colorScheme}: every view loads cleanly and fits`, async () => {
-      const p = await openPage(browser, server, { ...options, colorScheme });
+      const p = await browser.open(server.url, options, colorScheme);
       try {
-        assert.equal(await p.page.title(), 'Tavrelin');
+        assert.equal(await p.eval(() => document.title), 'Tavrelin');
+        assert.equal(await p.eval(() => matchMedia('(prefers-color-scheme: dark)').matches), colorScheme === 'dark');
         for (const view of views) {
-          await showView(p.page, view, options.hasTouch);
-          assert.deepEqual(await p.page.evaluate(layoutProblems), [], `${view} view`);
-          const file = screenshotPath(`${device}-${colorScheme}-${view}`);
-          await p.page.screenshot({ path: file });
+          await showView(p, view);
+          assert.deepEqual(await p.eval(layoutProblems), [], `${view} view`);
+          await p.screenshot(screenshotPath(engine, `${device}-${colorScheme}-${view}`));
         }
+        // The Keys view with its further keys open.
+        await openMore(p);
+        assert.deepEqual(await p.eval(layoutProblems), [], 'keys view, further keys open');
+        await p.eval(() => document.getElementById('more-toggle').scrollIntoView({ block: 'start' }));
+        await p.screenshot(screenshotPath(engine, `${device}-${colorScheme}-keys-more`));
         // A page that does not fill the screen leaves a band under the tab bar.
-        const bottom = await p.page.evaluate(() => document.querySelector('.tabs').getBoundingClientRect().bottom);
+        const bottom = await p.eval(() => document.querySelector('.tabs').getBoundingClientRect().bottom);
         assert.equal(Math.round(bottom), options.viewport.height);
         assert.deepEqual(await p.allProblems(), []);
       } finally {
@@ -129,9 +137,9 @@ function contrast(a, b) {
 
 test('key edges, pressed keys and the focus ring stand out at least 3:1', async () => {
   for (const colorScheme of ['light', 'dark']) {
-    const p = await openPage(browser, server, { ...devices.phone, colorScheme });
+    const p = await browser.open(server.url, devices.phone, colorScheme);
     try {
-      const colours = await p.page.evaluate(() => {
+      const colours = await p.eval(() => {
         const key = document.querySelector('.view:not([hidden]) .key');
         const style = () => getComputedStyle(key);
         const page = getComputedStyle(document.body).backgroundColor;
@@ -150,7 +158,7 @@ test('key edges, pressed keys and the focus ring stand out at least 3:1', async 
         'text on a pressed key': contrast(colours.pressed.text, colours.pressed.fill),
         'focus ring against the page': contrast(colours.ring, colours.page),
       };
-      console.log(colorScheme, Object.entries(ratios).map(([k, v]) => `${k} ${v.toFixed(2)}:1`).join(', '));
+      console.log(engine, colorScheme, Object.entries(ratios).map(([k, v]) => `${k} ${v.toFixed(2)}:1`).join(', '));
       for (const [what, ratio] of Object.entries(ratios)) {
         assert.ok(ratio >= (what.startsWith('text') ? 4.5 : 3), `${colorScheme}: ${what} is ${ratio.toFixed(2)}:1`);
       }
@@ -160,64 +168,127 @@ test('key edges, pressed keys and the focus ring stand out at least 3:1', async 
   }
 });
 
-test('every control is a button named by its visible label', async () => {
-  const p = await openPage(browser, server, devices.desktop);
+test('every control is a button named by its visible label', async (t) => {
+  const p = await browser.open(server.url, devices.desktop);
   try {
-    const cdp = await p.context.newCDPSession(p.page);
+    await showView(p, 'keys');
+    await openMore(p);
+    const why = lacks(engine, 'accessibilityTree');
+    if (why) t.diagnostic(`names not read: ${why}`);
     for (const view of views) {
-      await showView(p.page, view, false);
-      const shown = await p.page.evaluate(() =>
+      await showView(p, view);
+      const shown = await p.eval(() =>
         [...document.querySelectorAll('.view:not([hidden]) button, .tabs button')].map((b) => {
           const label = b.querySelector('.label') || b;
           const hint = b.querySelector('.hint');
           return { label: label.textContent.trim(), hint: hint ? hint.textContent.trim() : '' };
         })
       );
-      const { nodes } = await cdp.send('Accessibility.getFullAXTree');
+      if (why) continue;
+      const session = await cdp(p);
+      const { nodes } = await session.send('Accessibility.getFullAXTree');
       const byNode = new Map(nodes.map((n) => [n.backendDOMNodeId, n]));
-      const { root } = await cdp.send('DOM.getDocument', { depth: -1 });
-      const { nodeIds } = await cdp.send('DOM.querySelectorAll', {
+      const { root } = await session.send('DOM.getDocument', { depth: -1 });
+      const { nodeIds } = await session.send('DOM.querySelectorAll', {
         nodeId: root.nodeId,
         selector: '.view:not([hidden]) button, .tabs button',
       });
       assert.equal(nodeIds.length, shown.length);
       for (const [i, nodeId] of nodeIds.entries()) {
-        const { node: dom } = await cdp.send('DOM.describeNode', { nodeId });
+        const { node: dom } = await session.send('DOM.describeNode', { nodeId });
         const ax = byNode.get(dom.backendNodeId);
         assert.ok(ax && ['button', 'tab'].includes(ax.role?.value), `${view}: control ${i} is no button`);
         const name = ax.name?.value || '';
         assert.ok(shown[i].label && name.includes(shown[i].label), `${view}: "${name}" lacks "${shown[i].label}"`);
         if (shown[i].hint) assert.equal(ax.description?.value, shown[i].hint, `${view}: description of ${name}`);
       }
+      await session.detach();
     }
     // The only controls that are not buttons: the text box, which has a label.
-    const others = await p.page.evaluate(() =>
+    const others = await p.eval(() =>
       [...document.querySelectorAll('input, select, textarea, a, [tabindex]:not(button)')].map((e) => e.id)
     );
     assert.deepEqual(others, ['typing']);
     // OK is OK, described as Enter.
-    const ok = p.page.locator('#view-navigate .pad .alias');
-    await showView(p.page, 'navigate', false);
-    assert.equal(await ok.getAttribute('data-key'), 'VK_ENTER');
+    await showView(p, 'navigate');
+    assert.equal(await p.attr('#view-navigate .pad .alias', 'data-key'), 'VK_ENTER');
     // The arrow keys move along the tab bar, and the focus shows.
-    await p.page.keyboard.press('ArrowRight');
-    const focused = await p.page.evaluate(() => {
+    await p.focus('#tab-navigate');
+    await p.press('ArrowRight');
+    const focused = await p.eval(() => {
       const el = document.activeElement;
       return { id: el.id, ring: getComputedStyle(el).outlineStyle, shown: !document.getElementById('view-presentation').hidden };
     });
-    assert.deepEqual(focused, { id: 'tab-presentation', ring: 'solid', shown: true });
+    assert.equal(focused.id, 'tab-presentation');
+    assert.equal(focused.shown, true);
+    // A focus moved by a key shows its ring; WebDriver's focus() may not
+    // count as a keyboard's in every engine, so the ring is read after the key.
+    assert.equal(focused.ring, 'solid');
     // Ids are unique, so descriptions and labels point where they should.
-    const ids = await p.page.evaluate(() => [...document.querySelectorAll('[id]')].map((e) => e.id));
+    const ids = await p.eval(() => [...document.querySelectorAll('[id]')].map((e) => e.id));
     assert.equal(new Set(ids).size, ids.length, 'duplicate ids');
   } finally {
     await p.close();
   }
 });
 
-test('the manifest names the app and its icons have the sizes it declares', async () => {
-  const p = await openPage(browser, server, devices.phone);
+// words: what a control says, its text pieces joined by spaces.
+function controlWords() {
+  const said = (el) => {
+    const parts = [];
+    const walker = document.createTreeWalker(el, NodeFilter.SHOW_TEXT);
+    for (let t = walker.nextNode(); t; t = walker.nextNode()) parts.push(t.data.trim());
+    return parts.filter(Boolean).join(' ');
+  };
+  const views = {};
+  for (const view of document.querySelectorAll('.view')) {
+    views[view.id] = [...view.querySelectorAll('button[data-key]')].map((b) => ({ key: b.dataset.key, words: said(b) }));
+  }
+  const heading = document.querySelector('#view-navigate .browser')?.previousElementSibling;
+  return { views, browserHeading: heading && heading.tagName.startsWith('H') ? heading.textContent.trim() : null };
+}
+
+test('no two keys look alike: each label says what it does', async () => {
+  const p = await browser.open(server.url, devices.small);
   try {
-    const found = await p.page.evaluate(async () => {
+    const got = await p.eval(controlWords);
+    for (const [view, controls] of Object.entries(got.views)) {
+      // Two different keys of a view never show the same words.
+      const byWords = new Map();
+      for (const c of controls) {
+        const w = c.words.toLowerCase();
+        if (byWords.has(w) && byWords.get(w) !== c.key) assert.fail(`${view}: "${c.words}" is both ${byWords.get(w)} and ${c.key}`);
+        byWords.set(w, c.key);
+      }
+    }
+    // In Navigate no label begins with the whole of another ("Home" beside
+    // "Home page", "Back" beside "Back"), and the browser's keys stand under
+    // a heading that shows.
+    const nav = got.views['view-navigate'];
+    for (const a of nav) {
+      for (const b of nav) {
+        const [x, y] = [a.words.toLowerCase(), b.words.toLowerCase()];
+        if (a !== b) assert.ok(!(y === x || y.startsWith(x + ' ')), `Navigate: "${a.words}" and "${b.words}"`);
+      }
+    }
+    const words = Object.fromEntries(nav.map((c) => [c.key, c.words]));
+    assert.equal(words.VK_BACKSPACE, 'Backspace');
+    assert.equal(words.VK_BROWSER_BACK, 'Browser back');
+    assert.equal(words.VK_BROWSER_STOP, 'Stop loading');
+    assert.equal(words.VK_HOME, 'Home');
+    assert.equal(words.VK_BROWSER_HOME, 'Browser home');
+    assert.equal(got.browserHeading, 'Browser');
+    await showView(p, 'navigate');
+    assert.equal(await p.visible('#view-navigate .browser-title'), true);
+  } finally {
+    await p.close();
+  }
+});
+
+test('the manifest names the app and its icons have the sizes it declares', async () => {
+  const p = await browser.open(server.url, devices.phone);
+  try {
+    const found = await p.eval(async () => {
       const link = document.querySelector('link[rel="manifest"]').href;
       const manifest = await (await fetch(link)).json();
       const icons = [];
@@ -249,3 +320,6 @@ test('the manifest names the app and its icons have the sizes it declares', asyn
     await p.close();
   }
 });
+
+});
+}
