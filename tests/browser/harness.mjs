@@ -107,9 +107,17 @@ export class Server {
   }
 }
 
-let nextPort = 18600 + (process.pid % 50) * 10;
+// Each test file is a process of its own with a range of ports; a port that
+// another program holds is skipped.
+let nextPort = 20000 + (process.pid % 400) * 100;
 export async function startServer() {
-  return new Server(nextPort++).start();
+  for (let tries = 0; ; tries++) {
+    try {
+      return await new Server(nextPort++).start();
+    } catch (e) {
+      if (tries >= 20 || !/address already in use/.test(e.message)) throw e;
+    }
+  }
 }
 
 // Devices the page must serve well.

@@ -24,12 +24,14 @@ after(async () => {
 // layoutProblems lists, for the view on screen and the tab bar, every
 // control that lies outside the window or outside its scrolling view once
 // scrolled to, whose text does not fit or goes over its edge, that shows no
-// word, that is smaller than 44 x 44 px, or that overlaps another.
+// word, that is smaller than 44 x 44 px, or that overlaps another, and the
+// status line and every text that does not fit its box.
 function layoutProblems() {
   const problems = [];
   const view = document.querySelector('.view:not([hidden])');
   const name = (el) => `${el.tagName.toLowerCase()} "${(el.textContent || el.id).trim()}"`;
-  const controls = [...view.querySelectorAll('button, input')];
+  // Controls in a closed section are not on screen, and not checked.
+  const controls = [...view.querySelectorAll('button, input')].filter((el) => el.getClientRects().length);
   const tabs = [...document.querySelectorAll('.tabs button')];
   const rects = new Map();
   for (const el of [...controls, ...tabs]) {
@@ -213,6 +215,7 @@ test('every control is a button named by its visible label', async (t) => {
     await showView(p, 'navigate');
     assert.equal(await p.attr('#view-navigate .pad .alias', 'data-key'), 'VK_ENTER');
     // The arrow keys move along the tab bar, and the focus shows.
+    await p.click('#tab-navigate');
     await p.focus('#tab-navigate');
     await p.press('ArrowRight');
     const focused = await p.eval(() => {
