@@ -182,7 +182,18 @@ class Page {
     return [...this.problems, ...inPage];
   }
 
-  // setTime moves the page's clock (Date.now) `ms` ahead of real time.
+  // settled waits until what the page last changed has been painted.
+  async settled() {
+    await this.eval(() => new Promise((r) => requestAnimationFrame(() => requestAnimationFrame(() => r()))));
+  }
+
+  // screenshot saves what the window shows as a PNG file.
+  async screenshot(file) {
+    await this.settled();
+    await this.capture(file);
+  }
+
+  // skewClock moves the page's clock (Date.now) `ms` ahead of real time.
   async skewClock(ms) {
     await this.eval((skew) => {
       if (!window.__realNow) {
@@ -263,7 +274,7 @@ class PuppeteerPage extends Page {
     return this.page.keyboard.press(key);
   }
 
-  screenshot(file) {
+  capture(file) {
     return this.page.screenshot({ path: file });
   }
 
@@ -422,7 +433,7 @@ class WebDriverPage extends Page {
     await this.actions([{ type: 'key', id: 'keys', actions: [{ type: 'keyDown', value: k }, { type: 'keyUp', value: k }] }]);
   }
 
-  async screenshot(file) {
+  async capture(file) {
     writeFileSync(file, Buffer.from(await this.driver.takeScreenshot(), 'base64'));
   }
 
