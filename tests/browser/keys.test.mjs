@@ -5,7 +5,7 @@
 // when let go. In each browser engine.
 import { describe, test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
-import { engines, launch, startServer, showView, openMore, views, devices, keyTableNames, sleep, until } from './harness.mjs';
+import { engines, launch, startServer, showView, openMore, views, devices, keyTableNames, sleep, until, screenshotPath } from './harness.mjs';
 
 const names = keyTableNames();
 
@@ -181,6 +181,7 @@ for (const engine of engines) {
         assert.match(shown, /Not sent: ! é/);
         assert.match(shown, /small letters/i);
         assert.match(shown, /\bH\b/);
+        await p.screenshot(screenshotPath(engine, 'small-light-keys-typing-note'));
         // Nothing below the box moves when the note shows, so a tap aimed at a
         // key as it appears lands there.
         assert.equal(await keysTop(), top);
