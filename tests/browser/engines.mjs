@@ -57,7 +57,7 @@ const lacking = {
   webkit: {
     accessibilityTree: 'the accessibility tree is read through the DevTools protocol, which WebKitWebDriver does not speak',
     requestHeaders: "WebDriver shows no request's headers",
-    hostRules: 'WebKitGTK has no way to point a host name at an address for one browser',
+    hostRules: "WebKitGTK resolves names only through the system, whose hosts file this run could not replace",
     loadProblems: 'WebDriver has no hook before the page loads, so problems are recorded from the end of loading on',
   },
 };
@@ -65,6 +65,17 @@ const lacking = {
 // lacks(engine, facility): why the engine cannot do it, or null.
 export function lacks(engine, facility) {
   return lacking[engine][facility] || null;
+}
+
+// WebKit finds the rebinding name through the system's resolver: it can
+// when the run's own hosts file (tests/browser/run) names it.
+export async function systemResolves(name, address) {
+  const dns = await import('node:dns/promises');
+  try {
+    return (await dns.lookup(name, { family: 4 })).address === address;
+  } catch {
+    return false;
+  }
 }
 
 // The in-page recorder. It wraps fetch, and listens for policy violations,

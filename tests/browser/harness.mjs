@@ -11,7 +11,7 @@ import path from 'node:path';
 export const source = process.env.TAVRELIN_SOURCE;
 export const program = process.env.TAVRELIN_PROGRAM;
 export const outDir = process.env.TAVRELIN_BROWSER_OUT;
-export { engines, launch, lacks, cdp } from './engines.mjs';
+export { engines, launch, lacks, systemResolves, cdp } from './engines.mjs';
 
 export const UNREACHABLE =
   'Cannot reach the PC. Is Tavrelin running, and is this phone on the same network?';

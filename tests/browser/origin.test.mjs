@@ -1,10 +1,11 @@
 // Key commands from the page itself are pressed; the same page reached
 // through a DNS name of another site that points at the PC (DNS rebinding,
-// played here by the browser's own host resolving rules) loads, but its
+// played here by the browser's own host resolving rules, or for WebKit the
+// run's own hosts file) loads, but its
 // taps press nothing.
 import { describe, test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
-import { engines, launch, lacks, startServer, devices, sleep, until } from './harness.mjs';
+import { engines, launch, lacks, systemResolves, startServer, devices, sleep, until } from './harness.mjs';
 
 const rebound = 'rebind.attacker.example';
 
@@ -53,12 +54,13 @@ for (const engine of engines) {
     });
 
     test("the page reached through another site's name presses nothing", async (t) => {
-      if (lacks(engine, 'hostRules')) return t.skip(lacks(engine, 'hostRules'));
+      const address = new URL(server.url).hostname;
+      if (lacks(engine, 'hostRules') && !(await systemResolves(rebound, address))) return t.skip(lacks(engine, 'hostRules'));
       const url = new URL(server.url);
       url.hostname = rebound;
       const p = await browser.open(url.href, devices.phone);
       try {
-        if (engine !== 'webkit') assert.equal(p.status, 200);
+        if (p.status) assert.equal(p.status, 200); // WebDriver gives no status
         const got = await tapAndWatch(server, p);
         assert.equal(got.status, 421);
         assert.deepEqual(got.lines, []);
