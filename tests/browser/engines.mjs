@@ -47,16 +47,16 @@ function onPath(names, variable) {
 }
 
 // What each engine's driver cannot do; a test that needs one of these skips
-// there and says which.
+// there, or leaves that part out, and says which in one line. (No engine but
+// Chromium and Firefox reports a request's headers: requestHeaders gives
+// null there.)
 const lacking = {
   chromium: {},
   firefox: {
     accessibilityTree: 'the accessibility tree is read through the DevTools protocol, which Firefox does not speak',
-    requestHeaders: null,
   },
   webkit: {
     accessibilityTree: 'the accessibility tree is read through the DevTools protocol, which WebKitWebDriver does not speak',
-    requestHeaders: "WebDriver shows no request's headers",
     hostRules: "WebKitGTK resolves names only through the system, whose hosts file this run could not replace",
     loadProblems: 'WebDriver has no hook before the page loads, so problems are recorded from the end of loading on',
   },
