@@ -1,7 +1,9 @@
 // remote.js: the control page's behaviour. Each button with a data-key sends
 // that key to the PC as a key command ({"key": "VK_..."} posted to /api);
-// the tab bar switches views; the text box types as it goes; the talk timer
-// counts on the phone.
+// the tab bar switches views; the text box types as it goes and shows what
+// it could not send; the Keys view's further keys open and close; the talk
+// timer counts on the phone. The status line names the PC the page talks to,
+// or, while something fails, the failure.
 //
 // Key commands go out one at a time, in order. Each has a time-out; while
 // one is out, taps wait briefly behind it, but a tap that has waited too
@@ -26,10 +28,16 @@
   var BACKSPACE = 'VK_BACKSPACE';
   var SPACE = 'VK_SPACE';
 
+  var DROPPED_MS = 4000; // how long the text box's note on dropped characters shows
+  var DROPPED_MAX = 12; // characters listed in it at most
+
   var banner = document.getElementById('banner');
   var announcer = document.getElementById('announce');
 
-  // ---- Failure banner and announcements.
+  // The PC is the server this page came from.
+  document.getElementById('where').textContent = 'Keys go to the PC at ' + window.location.host;
+
+  // ---- Failure banner (in the status line) and announcements.
 
   var bannerKind = ''; // '', 'server' (an answer with an error) or 'unreachable'
 
@@ -248,6 +256,16 @@
   ['pointerup', 'pointercancel', 'pointerleave'].forEach(function (type) {
     document.addEventListener(type, release, true);
   });
+  // A finger that slides off a held key ends the hold even where the
+  // browser keeps the pointer captured by the key (so no pointerleave comes).
+  document.addEventListener('pointermove', function (event) {
+    if (!held || event.pointerId !== held.pointerId) return;
+    var r = held.button.getBoundingClientRect();
+    if (event.clientX < r.left || event.clientX > r.right || event.clientY < r.top || event.clientY > r.bottom) {
+      held.button.classList.remove('pressed');
+      stopHold();
+    }
+  });
   window.addEventListener('blur', stopHold);
   document.addEventListener('visibilitychange', stopHold);
 
@@ -279,11 +297,7 @@
       document.getElementById(t.getAttribute('aria-controls')).hidden = !on;
     });
     if (focus) tab.focus();
-    try {
-      window.localStorage.setItem('view', tab.id);
-    } catch (e) {
-      // Private browsing: the page simply opens on the first view next time.
-    }
+    store('view', tab.id);
   }
 
   tabs.forEach(function (tab, i) {
@@ -294,17 +308,52 @@
       var step = { ArrowRight: 1, ArrowLeft: -1 }[event.key];
       if (!step) return;
       event.preventDefault();
-      showView(tabs[(i + step + tabs.length) % tabs.length], true);
+      var next = tabs[(i + step + tabs.length) % tabs.length];
+      showView(next, true);
+      // A focus moved from a key handler shows its ring in every browser
+      // (WebKit does not count it as the keyboard's).
+      next.classList.add('key-focus');
+    });
+    tab.addEventListener('blur', function () {
+      tab.classList.remove('key-focus');
     });
   });
 
-  var saved = null;
-  try {
-    saved = document.getElementById(window.localStorage.getItem('view') || '');
-  } catch (e) {
-    saved = null;
+  function stored(name) {
+    try {
+      return window.localStorage.getItem(name);
+    } catch (e) {
+      return null;
+    }
   }
+
+  function store(name, value) {
+    try {
+      window.localStorage.setItem(name, value);
+    } catch (e) {
+      // Private browsing: not remembered, nothing else lost.
+    }
+  }
+
+  var saved = document.getElementById(stored('view') || '');
   showView(tabs.indexOf(saved) >= 0 ? saved : tabs[0], false);
+
+  // ---- The Keys view's further keys: closed until opened, remembered.
+
+  var moreToggle = document.getElementById('more-toggle');
+  var moreKeys = document.getElementById(moreToggle.getAttribute('aria-controls'));
+
+  function showMore(open) {
+    moreToggle.setAttribute('aria-expanded', open ? 'true' : 'false');
+    moreKeys.hidden = !open;
+  }
+
+  moreToggle.addEventListener('click', function () {
+    var open = moreKeys.hidden;
+    showMore(open);
+    store('more-keys', open ? 'open' : 'closed');
+  });
+  showMore(stored('more-keys') === 'open');
 
   // ---- The text box: each character typed is sent as its key.
 
@@ -322,6 +371,36 @@
     }
   );
 
+  // The note beside the box: the characters it could not send and the
+  // capitals it sent as small letters, for a few seconds after the last.
+  var dropped = document.getElementById('typing-dropped');
+  var droppedTimer = 0;
+  var notSent = [];
+  var madeSmall = [];
+
+  function addOnce(list, ch) {
+    if (list.indexOf(ch) < 0 && list.length < DROPPED_MAX) list.push(ch);
+  }
+
+  function showDropped(refused, capitals) {
+    refused.forEach(function (ch) {
+      addOnce(notSent, ch === ' ' ? 'space' : ch);
+    });
+    capitals.forEach(function (ch) {
+      addOnce(madeSmall, ch);
+    });
+    var parts = [];
+    if (notSent.length) parts.push('Not sent: ' + notSent.join(' '));
+    if (madeSmall.length) parts.push('Capitals arrive as small letters: ' + madeSmall.join(' '));
+    dropped.textContent = parts.join('. ');
+    window.clearTimeout(droppedTimer);
+    droppedTimer = window.setTimeout(function () {
+      notSent = [];
+      madeSmall = [];
+      dropped.textContent = '';
+    }, DROPPED_MS);
+  }
+
   // typed holds what the box showed last, one entry per character, and
   // whether that character was sent (so Backspace removes only sent ones).
   var typed = [];
@@ -334,13 +413,15 @@
       if (typed.pop().sent) send(BACKSPACE, null, false);
     }
     var refused = [];
+    var capitals = [];
     now.slice(same).forEach(function (ch) {
       var key = charKeys[ch.toLowerCase()];
       if (key) send(key, null, false);
       else refused.push(ch);
+      if (key && ch !== ch.toLowerCase()) capitals.push(ch);
       typed.push({ ch: ch, sent: Boolean(key) });
     });
-    if (refused.length) announce('Not sent, the PC has no key for: ' + refused.join(' '));
+    if (refused.length || capitals.length) showDropped(refused, capitals);
   });
 
   box.addEventListener('keydown', function (event) {

@@ -1,20 +1,17 @@
 // harness.mjs: what the browser tests share. Starts the real program (the
 // build with the trace keyboard, which writes each key event as a line on
-// standard error), launches headless Chromium, opens pages that record every
-// page error, console error and security-policy violation, and knows the key
+// standard error), opens the page in each browser engine (engines.mjs), and knows the key
 // table's names (from its source) and the trace lines each key gives (from
 // the program itself). The tests run inside a private network namespace
 // (tests/e2e/netns-run), where the program finds the address 10.0.0.5.
 import { spawn } from 'node:child_process';
-import { readFileSync, mkdirSync, accessSync, constants } from 'node:fs';
-import { createRequire } from 'node:module';
+import { readFileSync, mkdirSync } from 'node:fs';
 import path from 'node:path';
 
 export const source = process.env.TAVRELIN_SOURCE;
 export const program = process.env.TAVRELIN_PROGRAM;
 export const outDir = process.env.TAVRELIN_BROWSER_OUT;
-const require = createRequire(path.join(outDir, 'node_modules', 'x.js'));
-const { chromium } = require('playwright-core');
+export { engines, launch, lacks, systemResolves, cdp } from './engines.mjs';
 
 export const UNREACHABLE =
   'Cannot reach the PC. Is Tavrelin running, and is this phone on the same network?';
@@ -110,36 +107,17 @@ export class Server {
   }
 }
 
-let nextPort = 18600 + (process.pid % 50) * 10;
+// Each test file is a process of its own with a range of ports; a port that
+// another program holds is skipped.
+let nextPort = 20000 + (process.pid % 400) * 100;
 export async function startServer() {
-  return new Server(nextPort++).start();
-}
-
-// findChromium: $CHROMIUM, or chromium on the PATH.
-function findChromium() {
-  if (process.env.CHROMIUM) return process.env.CHROMIUM;
-  for (const dir of (process.env.PATH || '').split(':')) {
-    for (const name of ['chromium', 'chromium-browser']) {
-      const file = path.join(dir, name);
-      try {
-        accessSync(file, constants.X_OK);
-        return file;
-      } catch {
-        // not here
-      }
+  for (let tries = 0; ; tries++) {
+    try {
+      return await new Server(nextPort++).start();
+    } catch (e) {
+      if (tries >= 20 || !/address already in use/.test(e.message)) throw e;
     }
   }
-  throw new Error('no chromium on the PATH (set CHROMIUM)');
-}
-
-// launch starts headless Chromium with `args` besides the harness's own.
-export async function launch(args = []) {
-  const root = process.getuid && process.getuid() === 0;
-  return chromium.launch({
-    executablePath: findChromium(),
-    headless: true,
-    args: root ? ['--no-sandbox', ...args] : args,
-  });
 }
 
 // Devices the page must serve well.
@@ -151,61 +129,35 @@ export const devices = {
   desktop: { viewport: { width: 1366, height: 768 } },
 };
 
-// openPage opens the page in a new context and records what goes wrong:
-// page errors, console errors and warnings, policy violations and failed
-// or refused requests. `problems` lists them; `requests` lists the
-// page's requests as "METHOD path body".
-export async function openPage(browser, server, options = {}) {
-  const context = await browser.newContext({ colorScheme: 'light', ...options });
-  const page = await context.newPage();
-  const problems = [];
-  const requests = [];
-  page.on('pageerror', (e) => problems.push(`page error: ${e.message}`));
-  page.on('console', (m) => {
-    if (m.type() === 'error' || m.type() === 'warning') problems.push(`console ${m.type()}: ${m.text()}`);
-  });
-  page.on('request', (r) => requests.push(`${r.method()} ${new URL(r.url()).pathname} ${r.postData() || ''}`));
-  page.on('response', (r) => {
-    if (r.status() >= 400 && !new URL(r.url()).pathname.startsWith('/api')) {
-      problems.push(`${r.status()} for ${r.url()}`);
-    }
-  });
-  await page.addInitScript(() => {
-    window.__violations = [];
-    document.addEventListener('securitypolicyviolation', (e) =>
-      window.__violations.push(`${e.violatedDirective} ${e.blockedURI} ${e.sourceFile}:${e.lineNumber}`)
-    );
-  });
-  await page.goto(server.url);
-  const result = {
-    context,
-    page,
-    problems,
-    requests,
-    // allProblems adds the policy violations seen so far.
-    async allProblems() {
-      const violations = await page.evaluate(() => window.__violations).catch(() => []);
-      return [...problems, ...violations.map((v) => `policy violation: ${v}`)];
-    },
-    async close() {
-      await context.close();
-    },
-  };
-  return result;
+// Phones the status line is measured on, besides the small one above.
+export const phones = {
+  small: devices.small,
+  medium: { viewport: { width: 375, height: 667 }, isMobile: true, hasTouch: true, deviceScaleFactor: 2 },
+  large: { viewport: { width: 412, height: 915 }, isMobile: true, hasTouch: true, deviceScaleFactor: 2 },
+};
+
+// openPage opens the page for `server` in a fresh context of `browser`
+// (see engines.mjs) on `device`, in `colorScheme`.
+export function openPage(browser, server, device, colorScheme = 'light') {
+  return browser.open(server.url, device, colorScheme);
 }
 
-// showView taps or clicks the tab of view `name`.
-export async function showView(page, name, touch) {
-  const tab = page.locator(`#tab-${name}`);
-  if (touch) await tab.tap();
-  else await tab.click();
-  await page.locator(`#view-${name}`).waitFor({ state: 'visible' });
+// showView taps (on a touch device) or clicks the tab of view `name`.
+export async function showView(page, name) {
+  await page.tap(`#tab-${name}`);
+  const shown = await until(() => page.eval((n) => !document.getElementById(`view-${n}`).hidden, name), 2000);
+  if (!shown) throw new Error(`view ${name} did not show`);
+}
+
+// openMore opens the Keys view's section of further keys, if it is closed.
+export async function openMore(page) {
+  if ((await page.attr('#more-toggle', 'aria-expanded')) !== 'true') await page.tap('#more-toggle');
 }
 
 export const views = ['media', 'navigate', 'presentation', 'keys'];
 
-export function screenshotPath(name) {
-  const dir = path.join(outDir, 'screenshots');
+export function screenshotPath(engine, name) {
+  const dir = path.join(outDir, 'screenshots', engine);
   mkdirSync(dir, { recursive: true });
   return path.join(dir, `${name}.png`);
 }
