@@ -33,6 +33,15 @@ constexpr size_t kLargeHead = 64 << 10;
 constexpr size_t kSpareMax = 16 << 10;
 // kExchangeMax is the most memory an exchange may hold to be kept.
 constexpr size_t kExchangeMax = 32 << 10;
+// kGivenUp marks an idle connection that was closed for a new one.
+constexpr int64_t kGivenUp = -2;
+
+int64_t SteadyNow() {
+  return std::chrono::duration_cast<std::chrono::nanoseconds>(
+             std::chrono::steady_clock::now().time_since_epoch())
+      .count();
+}
+
 // kLingerTime is how long a connection that ends with unread input stays
 // half-closed, so that the client reads the answer before the reset.
 constexpr std::chrono::milliseconds kLingerTime(500);
@@ -141,14 +150,26 @@ class Conn::ExchangeLease {
 };
 
 Conn::Conn(asio::ip::tcp::socket sock, std::string peer, ConnHost& host)
-    : sock_(std::move(sock)), peer_(std::move(peer)), host_(host), io_(sock_, parking_) {}
+    : sock_(std::move(sock)),
+      peer_(std::move(peer)),
+      host_(host),
+      io_(sock_, parking_),
+      idle_since_(SteadyNow()) {}
+
+bool Conn::GiveUpIdle(int64_t since) {
+  if (since < 0 || !idle_since_.compare_exchange_strong(since, kGivenUp)) return false;
+  // The shutdown wakes the connection's wait, and it ends itself there.
+  boost::system::error_code ignored;
+  sock_.shutdown(asio::ip::tcp::socket::shutdown_both, ignored);
+  return true;
+}
 
 Conn::~Conn() {
   // A buffer that grew for a long head, whole or not, was built from
   // blocks that the allocator would keep.
   if (large_head_ || (buf_ && buf_->capacity() > kLargeHead)) {
     buf_.reset();
-    process::ReleaseFreeMemory();
+    process::ReleaseFreeMemorySoon();
   }
 }
 
@@ -338,10 +359,15 @@ void Conn::Wake(boost::system::error_code ec) {
   // (WaitInLoop): the connection looks again.
   if (ec == asio::error::operation_aborted) ec = {};
   if (!fiber_) {
-    // An idle connection: its next request begins on a fiber of its own.
-    if (!ec) fiber_ = TakeFiber();
-    if (!fiber_) {
+    // An idle connection: its next request begins on a fiber of its own,
+    // unless it was given up for a new connection.
+    if (idle_since_.exchange(kBusy, std::memory_order_acq_rel) == kGivenUp || ec) {
       host_.End(this);
+      return;
+    }
+    fiber_ = TakeFiber();
+    if (!fiber_) {
+      Unavailable();
       return;
     }
     if (!buf_) buf_ = TakeBuffer();
@@ -377,6 +403,7 @@ void Conn::Then(After after, bool alone) {
   switch (after) {
     case After::kKeep:
       if (buf_ && buf_->size() == 0) GiveBuffer(std::move(buf_));
+      idle_since_.store(SteadyNow(), std::memory_order_release);
       WaitInLoop(wait_type::wait_read, !alone);
       return;
     case After::kClose:
@@ -386,6 +413,17 @@ void Conn::Then(After after, bool alone) {
       Linger();
       return;
   }
+}
+
+void Conn::Unavailable() {
+  // No fiber to be had (the system refuses the memory, or its count of
+  // mappings is used up): the request is answered from the loop, with what
+  // the socket takes at once, and the connection lingers and closes. The
+  // exchanges already under way go on.
+  std::string answer = ServerError(503, "503 Service Unavailable");
+  boost::system::error_code ignored;
+  sock_.send(asio::buffer(answer), 0, ignored);
+  Linger();
 }
 
 // Drain is what a lingering connection's reads share with its timer: the

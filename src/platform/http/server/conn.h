@@ -7,6 +7,7 @@
 // connection holds only its socket: no fiber, no buffer.
 #pragma once
 
+#include <atomic>
 #include <chrono>
 #include <cstddef>
 #include <cstdint>
@@ -84,6 +85,17 @@ class Conn {
 
   boost::asio::ip::tcp::socket& socket() { return sock_; }
 
+  // IdleSince is when the connection became idle between requests (or was
+  // accepted and has sent nothing yet), in nanoseconds of the steady clock;
+  // kBusy while a request is in progress or the connection is ending.
+  static constexpr int64_t kBusy = -1;
+  int64_t IdleSince() const { return idle_since_.load(std::memory_order_acquire); }
+  // GiveUpIdle closes the connection, for a new one to take its
+  // descriptor, if it is still idle since `since`; false once a request
+  // has begun (it is then never closed for this). The connection ends on
+  // its own loop.
+  bool GiveUpIdle(int64_t since);
+
  private:
   // HeadState tells what the buffer holds once ReadHead returns.
   enum class HeadState { kNone, kComplete, kTooLarge, kGone };
@@ -104,6 +116,8 @@ class Conn {
   void Wake(boost::system::error_code ec);
   static void Session(void* self);
   void Then(After after, bool alone);
+  // Unavailable answers 503 when no fiber can be had, and lingers.
+  void Unavailable();
   struct Drain;
   void Linger();
   void Discard(std::shared_ptr<Drain> drain);
@@ -118,6 +132,7 @@ class Conn {
   size_t scanned_ = 0;                              // bytes of the buffer known to hold no head end
   After after_ = After::kKeep;                      // how Run ended
   bool large_head_ = false;                         // a long head was parsed (see ~Conn)
+  std::atomic<int64_t> idle_since_;                 // see IdleSince; kGivenUp once given up
 };
 
 }  // namespace tavrelin::http

@@ -436,12 +436,17 @@ const KeepAliveFacts& ConnWriter::Finish() {
   return keep_;
 }
 
-void WriteServerError(PeerIo& io, int status, std::string_view body) {
+std::string ServerError(int status, std::string_view body) {
   std::string out = StatusLine(status);
   out += "Content-Type: text/plain; charset=utf-8\r\nConnection: close\r\n";
   AppendDate(&out);
   out += "\r\n";
   out += body;
+  return out;
+}
+
+void WriteServerError(PeerIo& io, int status, std::string_view body) {
+  std::string out = ServerError(status, body);
   boost::system::error_code ec;
   io.Write(asio::buffer(out), ec);
 }

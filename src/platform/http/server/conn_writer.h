@@ -111,5 +111,7 @@ class ConnWriter : public ResponseWriter {
 // "HTTP/1.1 <status> <text>", a plain-text type, "Connection: close", the
 // Date and `body` (e.g. "400 Bad Request").
 void WriteServerError(PeerIo& io, int status, std::string_view body);
+// ServerError is that answer's text.
+std::string ServerError(int status, std::string_view body);
 
 }  // namespace tavrelin::http
