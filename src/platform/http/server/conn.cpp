@@ -93,7 +93,7 @@ std::unique_ptr<fiber::Fiber> TakeFiber() {
   std::unique_ptr<fiber::Fiber> f = TakeSpare(&spare_fiber);
   if (f) return f;
   Error err;
-  f = fiber::Fiber::Create(Conn::kStackSize, &err);
+  f = Conn::make_fiber(Conn::kStackSize, &err);
   if (!f) log::Print("http: " + err.text());
   return f;
 }

@@ -78,6 +78,12 @@ class Conn {
   // target) waits block.
   After Run();
 
+  // make_fiber makes an exchange's fiber when its thread has no spare one;
+  // null, with the error set, when the system refuses the memory. Tests set
+  // it, before a server starts, to one that refuses.
+  using FiberMaker = std::unique_ptr<fiber::Fiber> (*)(size_t stack_size, Error* err);
+  static inline FiberMaker make_fiber = &fiber::Fiber::Create;
+
   // ReleaseThreadBuffer frees the buffer, the exchange's memory and the
   // fiber that the calling thread keeps between connections; a thread that
   // served connections calls it before it ends.

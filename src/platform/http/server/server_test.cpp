@@ -587,6 +587,34 @@ TEST(Server, PeerVanishes) {
   EXPECT_EQ(RoundTrip(server.port(), Get("/hello")), kHello);
 }
 
+TEST(Server, NoFiberToBeHadIsAnswered503) {
+  // The first exchange gets a fiber; then the system refuses every stack.
+  static std::atomic<int> made{0};
+  made = 0;
+  Conn::make_fiber = [](size_t stack_size, Error* err) -> std::unique_ptr<fiber::Fiber> {
+    if (made++ == 0) return fiber::Fiber::Create(stack_size, err);
+    *err = Error("fiber: cannot map a stack");
+    return nullptr;
+  };
+  {
+    TestServer server(TestHandler);
+    // An exchange waiting for the rest of its body holds the one fiber.
+    Client parked(server.port());
+    parked.Send("POST /echo HTTP/1.1\r\nHost: x\r\nContent-Length: 10\r\n\r\nhello");
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    EXPECT_EQ(RoundTrip(server.port(), Get("/hello")),
+              "HTTP/1.1 503 Service Unavailable\r\n"
+              "Content-Type: text/plain; charset=utf-8\r\nConnection: close\r\n"
+              "Date: X\r\n\r\n503 Service Unavailable");
+    // The exchange under way goes on.
+    parked.Send("world");
+    EXPECT_EQ(BlankDates(parked.ReadUntil("helloworld")),
+              "HTTP/1.1 200 OK\r\nContent-Type: text/plain\r\nDate: X\r\n"
+              "Content-Length: 10\r\n\r\nhelloworld");
+  }
+  Conn::make_fiber = &fiber::Fiber::Create;
+}
+
 TEST(Server, ListenErrors) {
   Server first(":", TestHandler);
   ASSERT_FALSE(first.Listen());
