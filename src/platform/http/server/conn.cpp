@@ -185,6 +185,11 @@ void Conn::ReleaseThreadBuffer() {
 
 After Conn::Run() {
   if (!buf_) buf_ = TakeBuffer();
+  // Whichever way Run ends, the connection's claim on the head budget ends.
+  struct Unclaim {
+    Conn* c;
+    ~Unclaim() { c->Claim(0); }
+  } unclaim{this};
   for (;;) {
     // 1. The head, whole in the buffer (waiting for the rest of it).
     switch (ReadHead()) {
@@ -193,29 +198,63 @@ After Conn::Run() {
       case HeadState::kGone:
         return After::kClose;
       case HeadState::kTooLarge:
+      case HeadState::kOverBudget:
         return Refuse(431, "431 Request Header Fields Too Large");
       case HeadState::kComplete:
         break;
     }
-    // 2. Parsed once into the exchange's request, and judged.
+    // 2. Parsed once into the exchange's request, and judged. The fields
+    // of a long head stay claimed while the exchange lasts.
     ExchangeLease ex;
     Request& req = ex.req();
     RequestParser parser(req, kMaxField);
     HeadVerdict verdict = ParseHead(parser, req);
     if (verdict.status != 0) return Refuse(verdict.status, verdict.message);
+    if (!Claim(buf_->capacity() + req.Capacity())) {
+      return Refuse(431, "431 Request Header Fields Too Large");
+    }
     // 3. The handler, with the body as a stream and the writer.
     BodyReader body(io_, *buf_, parser, verdict.expect_continue);
     req.body = &body;
     ConnWriter w(io_, req, body, ex.reply());
     if (verdict.close_after) w.CloseAfterReply();
     bool handled = RunHandler(w, req);
+    // A head cut while its exchange waited is refused, unless an answer
+    // has begun: then the connection just closes.
+    if (WasCut()) {
+      return w.HeadSent() ? After::kClose : Refuse(431, "431 Request Header Fields Too Large");
+    }
     // 4. The answer finished, and what becomes of the connection.
     KeepAliveFacts facts = handled ? w.Finish() : KeepAliveFacts();
     facts.refused = !handled;
     if (!KeepAlive(facts)) facts.input_unread = buf_->size() > 0 || io_.Available() > 0;
     After after = AfterExchange(facts);
+    if (!Claim(0) && after == After::kKeep) after = After::kClose;
     if (after != After::kKeep || buf_->size() == 0) return after;
   }
+}
+
+bool Conn::Claim(size_t bytes) {
+  if (WasCut()) return false;
+  if (bytes == claimed_) return true;
+  HeadBudget* budget = host_.head_budget();
+  // Most heads are never counted: nothing to tell the budget.
+  if (!budget || (claimed_ <= HeadBudget::kSmall && bytes <= HeadBudget::kSmall)) return true;
+  claimed_ = bytes;
+  if (budget->Hold(this, bytes)) return true;
+  claimed_ = 0;
+  parking_.cut.store(true);
+  return false;
+}
+
+void Conn::Cut() {
+  // Under the budget's lock, from the thread of the head that grew: the
+  // connection is alive (its claim ends before its socket closes). The
+  // exchange fails its next wait; a wait already queued is cancelled, which
+  // resumes it at once.
+  parking_.cut.store(true);
+  boost::system::error_code ignored;
+  sock_.cancel(ignored);
 }
 
 Conn::HeadState Conn::ReadHead() {
@@ -227,7 +266,10 @@ Conn::HeadState Conn::ReadHead() {
     // without a fiber for the next one. A part of a head: wait for the rest.
     boost::system::error_code ec;
     asio::mutable_buffer room = buf_->prepare(kReadSize);
+    // A head that grows past kSmall claims its buffer from the budget.
+    if (!Claim(buf_->capacity())) return HeadState::kOverBudget;
     size_t n = buf_->size() == 0 ? io_.ReadNow(room, ec) : io_.Read(room, ec);
+    if (WasCut()) return HeadState::kOverBudget;
     if (ec == asio::error::would_block) return HeadState::kNone;
     if (ec || n == 0) return HeadState::kGone;
     buf_->commit(n);
@@ -335,6 +377,11 @@ void Conn::WaitInLoop(wait_type what, bool recheck) {
     sock_.async_wait(what,
                      asio::bind_allocator(ExactAllocator<void>(),
                                           [this](boost::system::error_code ec) { Wake(ec); }));
+    // Cut between the exchange's last look and the wait: it is woken now.
+    if (parking_.cut.load()) {
+      boost::system::error_code ignored;
+      sock_.cancel(ignored);
+    }
   };
   if (!recheck) {
     arm();
@@ -437,6 +484,9 @@ struct Conn::Drain {
 };
 
 void Conn::Linger() {
+  // What still comes is dropped without the buffer.
+  if (buf_ && buf_->capacity() > kLargeHead) large_head_ = true;
+  buf_.reset();
   boost::system::error_code ignored;
   sock_.shutdown(asio::ip::tcp::socket::shutdown_send, ignored);
   // The connection's loop runs the timer's and the reads' handlers one at a

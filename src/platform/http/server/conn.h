@@ -22,6 +22,7 @@
 #include "platform/http/handler.h"
 #include "platform/http/protocol/framing.h"
 #include "platform/http/protocol/head_verdict.h"
+#include "platform/http/server/head_budget.h"
 #include "platform/http/server/peer_io.h"
 #include "platform/http/server/request_parser.h"
 
@@ -43,12 +44,15 @@ class ConnHost {
   // sooner, cancelled, when the server stops); false when it is stopping.
   virtual bool Linger(Conn* conn, std::chrono::milliseconds after,
                       std::function<void(boost::system::error_code)> on_end) = 0;
+  // head_budget is the budget of unfinished heads that the connection
+  // claims from, or null for none.
+  virtual HeadBudget* head_budget() { return nullptr; }
 
  protected:
   ~ConnHost() = default;
 };
 
-class Conn {
+class Conn final : private HeadBudget::Holder {
  public:
   // The server's limits on what a request may carry. kMaxHead is the
   // largest request head served; kMaxField the longest field name, and the
@@ -104,7 +108,8 @@ class Conn {
 
  private:
   // HeadState tells what the buffer holds once ReadHead returns.
-  enum class HeadState { kNone, kComplete, kTooLarge, kGone };
+  // kOverBudget: the head gave way to the budget of unfinished heads.
+  enum class HeadState { kNone, kComplete, kTooLarge, kOverBudget, kGone };
   class ExchangeLease;
 
   HeadState ReadHead();
@@ -113,6 +118,12 @@ class Conn {
   HeadVerdict ParseHead(RequestParser& parser, Request& req);
   bool RunHandler(ResponseWriter& w, Request& req);
   After Refuse(int status, std::string_view message);
+  // Claim sets the connection's claim on the head budget to `bytes`; false
+  // when it was cut (then or before).
+  bool Claim(size_t bytes);
+  bool WasCut() const { return parking_.cut.load(); }
+  // HeadBudget::Holder: signals the exchange, which answers 431 and ends.
+  void Cut() override;
 
   // The loop's side: wait for the socket, resume or start the fiber, and
   // go on as Run decided.
@@ -138,6 +149,7 @@ class Conn {
   size_t scanned_ = 0;                              // bytes of the buffer known to hold no head end
   After after_ = After::kKeep;                      // how Run ended
   bool large_head_ = false;                         // a long head was parsed (see ~Conn)
+  size_t claimed_ = 0;                              // the claim on the head budget
   std::atomic<int64_t> idle_since_;                 // see IdleSince; kGivenUp once given up
 };
 

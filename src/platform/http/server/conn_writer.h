@@ -57,6 +57,8 @@ class ConnWriter : public ResponseWriter {
   Error WriteFile(int fd, uint64_t offset, uint64_t length) override;
   void CloseAfterReply() override { keep_.close_asked = true; }
   bool Written() const override { return wrote_header_; }
+  // HeadSent tells whether the answer's head has gone out (or begun to).
+  bool HeadSent() const { return head_sent_; }
 
   // Finish completes the answer once the handler has returned; the facts
   // it returns decide whether the connection goes on.

@@ -103,6 +103,7 @@ struct Server::Impl final : ConnHost {
               std::function<void(boost::system::error_code)> on_end) override {
     return conns.Linger(c, after, std::move(on_end));
   }
+  HeadBudget* head_budget() override { return &budget; }
   void BeginStop();
 
   std::string addr;
@@ -119,6 +120,7 @@ struct Server::Impl final : ConnHost {
   std::chrono::milliseconds accept_delay{0};
   std::unique_ptr<asio::steady_timer> accept_timer;
 
+  HeadBudget budget{HeadBudget::DefaultLimit()};
   ConnRegistry conns;
   // work keeps the loops running until Stop has ended every connection.
   std::vector<asio::executor_work_guard<asio::io_context::executor_type>> work;
@@ -290,6 +292,8 @@ Error Server::Listen() {
 }
 
 uint16_t Server::Port() const { return impl_->port; }
+
+void Server::SetHeadBudget(uint64_t bytes) { impl_->budget.set_limit(bytes); }
 
 Error Server::Serve() {
   if (!impl_->acceptor.is_open()) return Error("http: Server not listening");
