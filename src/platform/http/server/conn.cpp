@@ -213,10 +213,29 @@ After Conn::Run() {
     if (!Claim(buf_->capacity() + req.Capacity())) {
       return Refuse(431, "431 Request Header Fields Too Large");
     }
-    // 3. The handler, with the body as a stream and the writer.
+    // 3. The handler, with the body as a stream and the writer. The
+    // connection's fate is decided here alone: before the answer's head
+    // (which names it), where a body the handler left unread is dropped to
+    // keep the connection, or left and the connection closed; and once the
+    // answer is complete.
     BodyReader body(io_, *buf_, parser, verdict.expect_continue);
+    struct Judge final : KeepAliveJudge {
+      Conn& c;
+      BodyReader& body;
+      Judge(Conn& conn, BodyReader& b) : c(conn), body(b) {}
+      bool BeforeHead(KeepAliveFacts& f) override {
+        if (KeepAlive(f) && (body.AwaitingContinue() || !body.Discard(ConnWriter::kDiscardLimit))) {
+          f.body_left = true;
+        }
+        return KeepAlive(f);
+      }
+      After AfterAnswer(KeepAliveFacts& f) {
+        if (!KeepAlive(f)) f.input_unread = c.buf_->size() > 0 || c.io_.Available() > 0;
+        return AfterExchange(f);
+      }
+    } judge(*this, body);
     req.body = &body;
-    ConnWriter w(io_, req, body, ex.reply());
+    ConnWriter w(io_, req, body, ex.reply(), judge);
     if (verdict.close_after) w.CloseAfterReply();
     bool handled = RunHandler(w, req);
     // A head cut while its exchange waited is refused, unless an answer
@@ -227,8 +246,7 @@ After Conn::Run() {
     // 4. The answer finished, and what becomes of the connection.
     KeepAliveFacts facts = handled ? w.Finish() : KeepAliveFacts();
     facts.refused = !handled;
-    if (!KeepAlive(facts)) facts.input_unread = buf_->size() > 0 || io_.Available() > 0;
-    After after = AfterExchange(facts);
+    After after = judge.AfterAnswer(facts);
     if (!Claim(0) && after == After::kKeep) after = After::kClose;
     if (after != After::kKeep || buf_->size() == 0) return after;
   }
