@@ -14,6 +14,7 @@
 #include "platform/http/server/body_reader.h"
 #include "platform/http/server/conn_writer.h"
 #include "platform/http/server/socket_os.h"
+#include "platform/http/server/thread_spares.h"
 #include "platform/log/log.h"
 #include "platform/process/memory.h"
 
@@ -46,51 +47,19 @@ int64_t SteadyNow() {
 // half-closed, so that the client reads the answer before the reset.
 constexpr std::chrono::milliseconds kLingerTime(500);
 
-// Exchange is the memory that serving one request takes beyond the
-// connection's buffer: the request and the answer's head.
-struct Exchange {
-  Request req;
-  ReplyMemory reply;
-  size_t Capacity() const { return req.Capacity() + reply.Capacity(); }
-};
-
-// This thread's buffer, exchange and fiber between two connections: a busy
-// thread serves connection after connection with the same memory, and idle
-// connections hold none. Plain pointers that the thread frees itself
-// (ReleaseThreadBuffer): with mingw-w64's emulated thread-local storage, a
-// thread-local object with a destructor corrupts the heap when its thread
-// ends. The functions that reach them are not inlined: a fiber may move to
-// another thread between two of them, and the address of a thread's
-// variable must be found afresh each time.
-thread_local beast::flat_buffer* spare_buffer = nullptr;
-thread_local Exchange* spare_exchange = nullptr;
-thread_local fiber::Fiber* spare_fiber = nullptr;
-
-template <typename T>
-__attribute__((noinline)) std::unique_ptr<T> TakeSpare(T** slot) {
-  std::unique_ptr<T> taken(*slot);
-  *slot = nullptr;
-  return taken;
-}
-
-template <typename T>
-__attribute__((noinline)) void GiveSpare(T** slot, std::unique_ptr<T> p) {
-  if (!*slot) *slot = p.release();
-}
-
 std::unique_ptr<beast::flat_buffer> TakeBuffer() {
-  std::unique_ptr<beast::flat_buffer> buf = TakeSpare(&spare_buffer);
+  std::unique_ptr<beast::flat_buffer> buf = TakeSpareBuffer();
   return buf ? std::move(buf) : std::make_unique<beast::flat_buffer>();
 }
 
 void GiveBuffer(std::unique_ptr<beast::flat_buffer> buf) {
   if (buf->capacity() > kSpareMax) return;
   buf->clear();
-  GiveSpare(&spare_buffer, std::move(buf));
+  GiveSpareBuffer(std::move(buf));
 }
 
 std::unique_ptr<fiber::Fiber> TakeFiber() {
-  std::unique_ptr<fiber::Fiber> f = TakeSpare(&spare_fiber);
+  std::unique_ptr<fiber::Fiber> f = TakeSpareFiber();
   if (f) return f;
   Error err;
   f = Conn::make_fiber(Conn::kStackSize, &err);
@@ -132,12 +101,12 @@ void ServeOptionsStar(ResponseWriter& w, Request&) {
 // emptied, and gives it back to the thread it ends on.
 class Conn::ExchangeLease {
  public:
-  ExchangeLease() : ex_(TakeSpare(&spare_exchange)) {
+  ExchangeLease() : ex_(TakeSpareExchange()) {
     if (!ex_) ex_ = std::make_unique<Exchange>();
     ex_->req.Reset();
   }
   ~ExchangeLease() {
-    if (ex_->Capacity() <= kExchangeMax) GiveSpare(&spare_exchange, std::move(ex_));
+    if (ex_->Capacity() <= kExchangeMax) GiveSpareExchange(std::move(ex_));
   }
   ExchangeLease(const ExchangeLease&) = delete;
   ExchangeLease& operator=(const ExchangeLease&) = delete;
@@ -174,12 +143,7 @@ Conn::~Conn() {
 }
 
 void Conn::ReleaseThreadBuffer() {
-  delete spare_buffer;
-  spare_buffer = nullptr;
-  delete spare_exchange;
-  spare_exchange = nullptr;
-  delete spare_fiber;
-  spare_fiber = nullptr;
+  ReleaseSpares();
   fiber::ReleaseThread();
 }
 
@@ -446,7 +410,7 @@ void Conn::Wake(boost::system::error_code ec) {
     WaitInLoop(parking_.what, !alone);  // parked: resumed once the socket is ready
     return;
   }
-  GiveSpare(&spare_fiber, std::move(fiber_));
+  GiveSpareFiber(std::move(fiber_));
   Then(after_, alone);
 }
 
