@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <memory>
 #include <string>
 #include <vector>
@@ -82,6 +83,10 @@ TEST(FileLimitTest, AnExistingFileWithoutADescriptorLeftIs500) {
 }
 
 TEST(FileLimitTest, IdleConnectionsGiveWayToAKeyCommand) {
+  // UndefinedBehaviorSanitizer checks a pointer's dynamic type through a
+  // pipe of its own: with every descriptor taken, it reports types that are
+  // sound as broken.
+  if (std::getenv("UBSAN_OPTIONS")) GTEST_SKIP() << "a sanitizer that needs descriptors";
   const int port = NextPort();
   auto dir = StaticDir();
   dir->Write("small", "small file");

@@ -149,6 +149,10 @@ void Conn::ReleaseThreadBuffer() {
 
 After Conn::Run() {
   if (!buf_) buf_ = TakeBuffer();
+  // A cut that came as the last run gave up its claim (and found the
+  // connection going idle) is for that run alone: no claim is held now, so
+  // no cut can come until the next one.
+  parking_.cut.store(false);
   // Whichever way Run ends, the connection's claim on the head budget ends.
   struct Unclaim {
     Conn* c;
@@ -218,10 +222,12 @@ After Conn::Run() {
 
 bool Conn::Claim(size_t bytes) {
   if (WasCut()) return false;
-  if (bytes == claimed_) return true;
-  HeadBudget* budget = host_.head_budget();
   // Most heads are never counted: nothing to tell the budget.
-  if (!budget || (claimed_ <= HeadBudget::kSmall && bytes <= HeadBudget::kSmall)) return true;
+  if (bytes == claimed_ || (claimed_ <= HeadBudget::kSmall && bytes <= HeadBudget::kSmall)) {
+    return true;
+  }
+  HeadBudget* budget = host_.head_budget();
+  if (!budget) return true;
   claimed_ = bytes;
   if (budget->Hold(this, bytes)) return true;
   claimed_ = 0;

@@ -43,8 +43,9 @@ void RaiseDescriptorLimit() {
 }
 
 bool OutOfDescriptors(const boost::system::error_code& ec) {
-  return ec == boost::system::errc::too_many_files_open ||
-         ec == boost::system::errc::too_many_files_open_in_system;
+  const auto& system = boost::asio::error::get_system_category();
+  return ec == boost::system::error_code(EMFILE, system) ||
+         ec == boost::system::error_code(ENFILE, system);
 }
 
 size_t SendFileSome(boost::asio::ip::tcp::socket& sock, int fd, uint64_t offset, uint64_t length,
