@@ -594,7 +594,11 @@ TEST(Server, HeadsPastTheBudgetGiveWay) {
       "Date: X\r\n\r\n431 Request Header Fields Too Large";
   auto fields = [](size_t size) {
     std::string out;
-    for (int i = 0; out.size() < size; ++i) out += "a" + std::to_string(i) + ":b\r\n";
+    for (int i = 0; out.size() < size; ++i) {
+      out += 'a';
+      out += std::to_string(i);
+      out += ":b\r\n";
+    }
     return out;
   };
   TestServer server(TestHandler, 300 << 10);
