@@ -10,8 +10,8 @@ KIND is one of:
   headbody a whole 1 MiB head of tiny fields, then a body that stops
   idle     one GET answered, then the connection idles (keep-alive)
   silent   a connection that sends nothing
-  reset    COUNT connections one after another, each a 70 KB head that
-           never ends, reset by the client (nothing is held)
+  reset    COUNT connections, each a 70 KB head that never ends, opened in
+           waves of 1,000 and then reset by the client one after another
   unread   a GET / announcing a 100,000-byte body that never comes
   chunk404 a GET of a missing file with a chunked body that never ends
   bigbody  a POST /api announcing a 100,000-byte body, stopped after 10 bytes
@@ -91,15 +91,23 @@ def opening(kind):
 
 
 def resets(port, count):
+    # In waves of 1,000 open at once, so that their buffers share the heap
+    # with everything else, then reset one after another.
     head = b"GET / HTTP/1.1\r\nHost: x\r\n" + tiny_fields(70000)
     start = time.monotonic()
-    for _ in range(count):
-        s = socket.socket()
-        s.setsockopt(socket.SOL_SOCKET, socket.SO_LINGER, struct.pack("ii", 1, 0))
-        s.connect(("127.0.0.1", port))
-        s.sendall(head)
-        time.sleep(0.0005)
-        s.close()
+    done = 0
+    while done < count:
+        wave = []
+        for _ in range(min(1000, count - done)):
+            s = socket.socket()
+            s.setsockopt(socket.SOL_SOCKET, socket.SO_LINGER, struct.pack("ii", 1, 0))
+            s.connect(("127.0.0.1", port))
+            s.sendall(head)
+            wave.append(s)
+        time.sleep(0.5)
+        for s in wave:
+            s.close()
+        done += len(wave)
     print(f"{count} resets in {time.monotonic() - start:.1f} s", flush=True)
 
 

@@ -134,6 +134,8 @@ bool Conn::GiveUpIdle(int64_t since) {
 }
 
 Conn::~Conn() {
+  // Run ends every claim; one left by a run that never ended goes here.
+  if (claimed_ > HeadBudget::kSmall && host_.head_budget()) host_.head_budget()->Hold(this, 0);
   // A buffer that grew for a long head, whole or not, was built from
   // blocks that the allocator would keep.
   if (large_head_ || (buf_ && buf_->capacity() > kLargeHead)) {
