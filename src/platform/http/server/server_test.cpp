@@ -646,7 +646,9 @@ TEST(Server, NoFiberToBeHadIsAnswered503) {
     // An exchange waiting for the rest of its body holds the one fiber.
     Client parked(server.port());
     parked.Send("POST /echo HTTP/1.1\r\nHost: x\r\nContent-Length: 10\r\n\r\nhello");
-    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    for (int i = 0; i < 5000 && made.load() == 0; ++i) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
     EXPECT_EQ(RoundTrip(server.port(), Get("/hello")),
               "HTTP/1.1 503 Service Unavailable\r\n"
               "Content-Type: text/plain; charset=utf-8\r\nConnection: close\r\n"
