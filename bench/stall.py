@@ -9,6 +9,9 @@ KIND is one of:
   head     a 1 MiB head of tiny fields that never ends
   headbody a whole 1 MiB head of tiny fields, then a body that stops
   idle     one GET answered, then the connection idles (keep-alive)
+  silent   a connection that sends nothing
+  reset    COUNT connections, each a 70 KB head that never ends, opened in
+           waves of 1,000 and then reset by the client one after another
   unread   a GET / announcing a 100,000-byte body that never comes
   chunk404 a GET of a missing file with a chunked body that never ends
   bigbody  a POST /api announcing a 100,000-byte body, stopped after 10 bytes
@@ -22,6 +25,7 @@ The connections are held for SECONDS (default 0: until stdin ends); the
 figures are printed once they are all open and again after they closed.
 """
 import socket
+import struct
 import sys
 import time
 
@@ -81,12 +85,40 @@ def opening(kind):
                 b"Content-Length: 64\r\n" + fields + b"\r\n{\"key\"")
     if kind == "idle":
         return b"GET /static/1k.bin HTTP/1.1\r\nHost: x\r\n\r\n"
+    if kind == "silent":
+        return b""
     raise SystemExit(f"unknown kind {kind}")
+
+
+def resets(port, count):
+    # In waves of 1,000 open at once, so that their buffers share the heap
+    # with everything else, then reset one after another.
+    head = b"GET / HTTP/1.1\r\nHost: x\r\n" + tiny_fields(70000)
+    start = time.monotonic()
+    done = 0
+    while done < count:
+        wave = []
+        for _ in range(min(1000, count - done)):
+            s = socket.socket()
+            s.setsockopt(socket.SOL_SOCKET, socket.SO_LINGER, struct.pack("ii", 1, 0))
+            s.connect(("127.0.0.1", port))
+            s.sendall(head)
+            wave.append(s)
+        time.sleep(0.5)
+        for s in wave:
+            s.close()
+        done += len(wave)
+    print(f"{count} resets in {time.monotonic() - start:.1f} s", flush=True)
 
 
 def main():
     port, pid, kind, count = int(sys.argv[1]), int(sys.argv[2]), sys.argv[3], int(sys.argv[4])
     hold = float(sys.argv[5]) if len(sys.argv) > 5 else 0
+    if kind == "reset":
+        report(pid, "before")
+        resets(port, count)
+        report(pid, "after")
+        return
     kinds = list(STALLS) + ["reader"] if kind == "every" else [kind]
     report(pid, "before")
     socks = []
@@ -96,8 +128,11 @@ def main():
             s = socket.socket()
             if k in UNREAD:
                 s.setsockopt(socket.SOL_SOCKET, socket.SO_RCVBUF, 4096)
-            s.connect(("127.0.0.1", port))
-            s.sendall(data)
+            try:
+                s.connect(("127.0.0.1", port))
+                s.sendall(data)
+            except OSError as e:  # the server gave this one up (a reset)
+                print(f"{k}: {e}", flush=True)
             if k == "idle":
                 got = b""
                 while b"\r\n\r\n" not in got or len(got) < got.index(b"\r\n\r\n") + 4 + 1024:

@@ -1,13 +1,17 @@
 // The program at its open-file limit: started under a low `ulimit -n`, its
 // descriptors are used up by the files it keeps open, and a static file that
 // exists but cannot be opened for want of a descriptor is answered 500, never
-// 404; a file it holds open is still served.
+// 404; a file it holds open is still served. Connections idle between
+// requests give way to new ones when descriptors run out, so that they
+// cannot keep a key command out; one with a request in progress never does.
 #include <dirent.h>
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "harness.h"
 
@@ -76,6 +80,52 @@ TEST(FileLimitTest, AnExistingFileWithoutADescriptorLeftIs500) {
   ASSERT_TRUE(client->Send(Get("/static/f0")) && client->ReadResponse(&held));
   EXPECT_EQ(held.status, 200);
   EXPECT_EQ(held.body, "file 0");
+}
+
+TEST(FileLimitTest, IdleConnectionsGiveWayToAKeyCommand) {
+  // UndefinedBehaviorSanitizer checks a pointer's dynamic type through a
+  // pipe of its own: with every descriptor taken, it reports types that are
+  // sound as broken.
+  if (std::getenv("UBSAN_OPTIONS")) GTEST_SKIP() << "a sanitizer that needs descriptors";
+  const int port = NextPort();
+  auto dir = StaticDir();
+  dir->Write("small", "small file");
+  std::unique_ptr<Program> program = Program::StartCommand(
+      {"/bin/sh", "-c", "ulimit -n " + std::to_string(kFileLimit) + " && exec taskset -c 0 \"$@\"",
+       "sh", BinaryPath(), "-debug", "-port", std::to_string(port), "-static-path", dir->path()});
+  ASSERT_NE(program, nullptr);
+  ASSERT_TRUE(program->WaitForStdout("Server started at")) << program->Stderr();
+
+  // A key command whose body has not all come: a request in progress.
+  const std::string key = R"({"key":"VK_MEDIA_PLAY_PAUSE"})";
+  std::unique_ptr<Connection> pending = Connection::Connect(port);
+  ASSERT_NE(pending, nullptr);
+  ASSERT_TRUE(pending->Send(
+      "POST /api HTTP/1.1\r\nHost: x\r\nContent-Type: application/json\r\nContent-Length: " +
+      std::to_string(key.size()) + "\r\n\r\n" + key.substr(0, 5)));
+  // 60 connections that were answered once and then idle: more than the
+  // descriptors left, so the later ones get in as earlier ones give way.
+  std::vector<std::unique_ptr<Connection>> idle;
+  for (int i = 0; i < 60; ++i) {
+    idle.push_back(Connection::Connect(port));
+    ASSERT_NE(idle.back(), nullptr) << i;
+    Response r;
+    ASSERT_TRUE(idle.back()->Send(Get("/static/small")) && idle.back()->ReadResponse(&r)) << i;
+    EXPECT_EQ(r.status, 200) << i;
+  }
+  // The first of them, idle longest, gave way.
+  EXPECT_TRUE(idle.front()->WaitClosed());
+
+  Response fresh = PostKey(port, key);
+  EXPECT_EQ(fresh.status, 200);
+  // The request in progress was left alone and completes.
+  Response finished;
+  ASSERT_TRUE(pending->Send(key.substr(5)) && pending->ReadResponse(&finished));
+  EXPECT_EQ(finished.status, 200);
+  // The most recent idle connection still goes on.
+  Response again;
+  ASSERT_TRUE(idle.back()->Send(Get("/static/small")) && idle.back()->ReadResponse(&again));
+  EXPECT_EQ(again.status, 200);
 }
 
 }  // namespace

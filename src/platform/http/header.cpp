@@ -118,30 +118,41 @@ std::string CanonicalHeaderKey(std::string_view name) {
   return out;
 }
 
+static_assert(sizeof(Header::Field) == 12);
+
+uint32_t Header::AppendText(std::string_view name, std::string_view value) {
+  size_t at = text_.size();
+  // Within 2 GiB, so that a name's size fits its 31 bits.
+  if (at + name.size() + value.size() > std::numeric_limits<int32_t>::max()) {
+    throw std::length_error("http: header too large");
+  }
+  // A name or value taken from the map itself is found again once the text
+  // grows.
+  std::less<const char*> before;
+  auto offset = [&](std::string_view s) -> size_t {
+    bool inside =
+        !s.empty() && !before(s.data(), text_.data()) && before(s.data(), text_.data() + at);
+    return inside ? static_cast<size_t>(s.data() - text_.data()) : SIZE_MAX;
+  };
+  size_t name_in = offset(name), value_in = offset(value);
+  text_.reserve(at + name.size() + value.size());
+  if (name_in != SIZE_MAX) name = std::string_view(text_.data() + name_in, name.size());
+  if (value_in != SIZE_MAX) value = std::string_view(text_.data() + value_in, value.size());
+  text_.append(name).append(value);
+  return static_cast<uint32_t>(at);
+}
+
 void Header::Append(std::string_view canonical, bool token, std::string_view value) {
   if (fields_.empty()) {
     // A usual head, or an answer's usual fields, then fit without growing.
     if (fields_.capacity() < kFirstFields) fields_.reserve(kFirstFields);
     if (text_.capacity() < kFirstText) text_.reserve(kFirstText);
   }
-  size_t at = text_.size();
-  if (at + canonical.size() + value.size() > std::numeric_limits<uint32_t>::max()) {
-    throw std::length_error("http: header too large");
-  }
-  // A value taken from the map itself is found again once the text grows.
-  std::less<const char*> before;
-  bool inside = !value.empty() && !before(value.data(), text_.data()) &&
-                before(value.data(), text_.data() + at);
-  size_t inside_at = inside ? static_cast<size_t>(value.data() - text_.data()) : 0;
-  text_.reserve(at + canonical.size() + value.size());
-  if (inside) value = std::string_view(text_.data() + inside_at, value.size());
   Field f;
-  f.name_at = static_cast<uint32_t>(at);
+  f.name_at = AppendText(canonical, value);
   f.name_size = static_cast<uint32_t>(canonical.size());
-  f.value_at = static_cast<uint32_t>(at + canonical.size());
   f.value_size = static_cast<uint32_t>(value.size());
   f.token = token;
-  text_.append(canonical).append(value);
   fields_.push_back(f);
 }
 
@@ -180,13 +191,10 @@ void Header::Set(std::string_view name, std::string_view value) {
   Field& f = fields_[first];
   if (value.size() <= f.value_size) {
     // The old value's bytes take the new one (memmove: `value` may lie in them).
-    std::memmove(text_.data() + f.value_at, value.data(), value.size());
+    std::memmove(text_.data() + f.name_at + f.name_size, value.data(), value.size());
   } else {
-    if (text_.size() + value.size() > std::numeric_limits<uint32_t>::max()) {
-      throw std::length_error("http: header too large");
-    }
-    f.value_at = static_cast<uint32_t>(text_.size());
-    text_.append(value);
+    // The name goes again at the end, with the new value after it.
+    f.name_at = AppendText(std::string_view(text_.data() + f.name_at, f.name_size), value);
   }
   f.value_size = static_cast<uint32_t>(value.size());
   auto later = std::remove_if(fields_.begin() + static_cast<std::ptrdiff_t>(first) + 1,

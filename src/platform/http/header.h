@@ -24,13 +24,15 @@ std::string CanonicalHeaderKey(std::string_view name);
 
 class Header {
  public:
-  // Field is one value of a name; read it with Name and Value.
+  // Field is one value of a name; read it with Name and Value. The value
+  // follows its name in the text, so that a head of many short fields
+  // (which may wait long for its body) takes 12 bytes a field beside its
+  // text.
   struct Field {
     uint32_t name_at = 0;
-    uint32_t name_size = 0;
-    uint32_t value_at = 0;
+    uint32_t name_size : 31 = 0;
+    uint32_t token : 1 = 1;  // the name is a non-empty token (it may be sent)
     uint32_t value_size = 0;
-    bool token = true;  // the name is a non-empty token (it may be sent)
   };
 
   // Get returns the first value of `name`, or "" when it has none.
@@ -64,7 +66,9 @@ class Header {
   // name's first value stood).
   std::span<const Field> fields() const { return fields_; }
   std::string_view Name(const Field& f) const { return {text_.data() + f.name_at, f.name_size}; }
-  std::string_view Value(const Field& f) const { return {text_.data() + f.value_at, f.value_size}; }
+  std::string_view Value(const Field& f) const {
+    return {text_.data() + f.name_at + f.name_size, f.value_size};
+  }
 
   // ShrinkToFit hands back the room that growing left beyond the fields.
   void ShrinkToFit() {
@@ -82,6 +86,9 @@ class Header {
 
   // Append stores a field whose name is already canonical.
   void Append(std::string_view canonical, bool token, std::string_view value);
+  // AppendText appends `name` and `value` (either may lie in the text) and
+  // returns where the name begins.
+  uint32_t AppendText(std::string_view name, std::string_view value);
 
   std::string text_;
   std::vector<Field> fields_;

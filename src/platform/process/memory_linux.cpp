@@ -1,5 +1,7 @@
-// The allocator's settings on Linux: glibc's mmap threshold and malloc_trim.
+// The allocator's settings on Linux: glibc's mmap threshold and malloc_trim;
+// the machine's memory from sysconf.
 #include <malloc.h>
+#include <unistd.h>
 
 #include "platform/process/memory.h"
 
@@ -12,5 +14,13 @@ void KeepLargeBlocksApart() {
 }
 
 void ReleaseFreeMemory() { malloc_trim(0); }
+
+bool AllocatorKeepsFreeMemory() { return true; }
+
+uint64_t PhysicalMemory() {
+  long pages = sysconf(_SC_PHYS_PAGES);
+  long page = sysconf(_SC_PAGESIZE);
+  return pages > 0 && page > 0 ? static_cast<uint64_t>(pages) * static_cast<uint64_t>(page) : 0;
+}
 
 }  // namespace tavrelin::process

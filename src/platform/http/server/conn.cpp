@@ -14,6 +14,7 @@
 #include "platform/http/server/body_reader.h"
 #include "platform/http/server/conn_writer.h"
 #include "platform/http/server/socket_os.h"
+#include "platform/http/server/thread_spares.h"
 #include "platform/log/log.h"
 #include "platform/process/memory.h"
 
@@ -33,58 +34,35 @@ constexpr size_t kLargeHead = 64 << 10;
 constexpr size_t kSpareMax = 16 << 10;
 // kExchangeMax is the most memory an exchange may hold to be kept.
 constexpr size_t kExchangeMax = 32 << 10;
+// kGivenUp marks an idle connection that was closed for a new one.
+constexpr int64_t kGivenUp = -2;
+
+int64_t SteadyNow() {
+  return std::chrono::duration_cast<std::chrono::nanoseconds>(
+             std::chrono::steady_clock::now().time_since_epoch())
+      .count();
+}
+
 // kLingerTime is how long a connection that ends with unread input stays
 // half-closed, so that the client reads the answer before the reset.
 constexpr std::chrono::milliseconds kLingerTime(500);
 
-// Exchange is the memory that serving one request takes beyond the
-// connection's buffer: the request and the answer's head.
-struct Exchange {
-  Request req;
-  ReplyMemory reply;
-  size_t Capacity() const { return req.Capacity() + reply.Capacity(); }
-};
-
-// This thread's buffer, exchange and fiber between two connections: a busy
-// thread serves connection after connection with the same memory, and idle
-// connections hold none. Plain pointers that the thread frees itself
-// (ReleaseThreadBuffer): with mingw-w64's emulated thread-local storage, a
-// thread-local object with a destructor corrupts the heap when its thread
-// ends. The functions that reach them are not inlined: a fiber may move to
-// another thread between two of them, and the address of a thread's
-// variable must be found afresh each time.
-thread_local beast::flat_buffer* spare_buffer = nullptr;
-thread_local Exchange* spare_exchange = nullptr;
-thread_local fiber::Fiber* spare_fiber = nullptr;
-
-template <typename T>
-__attribute__((noinline)) std::unique_ptr<T> TakeSpare(T** slot) {
-  std::unique_ptr<T> taken(*slot);
-  *slot = nullptr;
-  return taken;
-}
-
-template <typename T>
-__attribute__((noinline)) void GiveSpare(T** slot, std::unique_ptr<T> p) {
-  if (!*slot) *slot = p.release();
-}
-
 std::unique_ptr<beast::flat_buffer> TakeBuffer() {
-  std::unique_ptr<beast::flat_buffer> buf = TakeSpare(&spare_buffer);
+  std::unique_ptr<beast::flat_buffer> buf = TakeSpareBuffer();
   return buf ? std::move(buf) : std::make_unique<beast::flat_buffer>();
 }
 
 void GiveBuffer(std::unique_ptr<beast::flat_buffer> buf) {
   if (buf->capacity() > kSpareMax) return;
   buf->clear();
-  GiveSpare(&spare_buffer, std::move(buf));
+  GiveSpareBuffer(std::move(buf));
 }
 
 std::unique_ptr<fiber::Fiber> TakeFiber() {
-  std::unique_ptr<fiber::Fiber> f = TakeSpare(&spare_fiber);
+  std::unique_ptr<fiber::Fiber> f = TakeSpareFiber();
   if (f) return f;
   Error err;
-  f = fiber::Fiber::Create(Conn::kStackSize, &err);
+  f = Conn::make_fiber(Conn::kStackSize, &err);
   if (!f) log::Print("http: " + err.text());
   return f;
 }
@@ -123,12 +101,12 @@ void ServeOptionsStar(ResponseWriter& w, Request&) {
 // emptied, and gives it back to the thread it ends on.
 class Conn::ExchangeLease {
  public:
-  ExchangeLease() : ex_(TakeSpare(&spare_exchange)) {
+  ExchangeLease() : ex_(TakeSpareExchange()) {
     if (!ex_) ex_ = std::make_unique<Exchange>();
     ex_->req.Reset();
   }
   ~ExchangeLease() {
-    if (ex_->Capacity() <= kExchangeMax) GiveSpare(&spare_exchange, std::move(ex_));
+    if (ex_->Capacity() <= kExchangeMax) GiveSpareExchange(std::move(ex_));
   }
   ExchangeLease(const ExchangeLease&) = delete;
   ExchangeLease& operator=(const ExchangeLease&) = delete;
@@ -141,29 +119,47 @@ class Conn::ExchangeLease {
 };
 
 Conn::Conn(asio::ip::tcp::socket sock, std::string peer, ConnHost& host)
-    : sock_(std::move(sock)), peer_(std::move(peer)), host_(host), io_(sock_, parking_) {}
+    : sock_(std::move(sock)),
+      peer_(std::move(peer)),
+      host_(host),
+      io_(sock_, parking_),
+      idle_since_(SteadyNow()) {}
+
+bool Conn::GiveUpIdle(int64_t since) {
+  if (since < 0 || !idle_since_.compare_exchange_strong(since, kGivenUp)) return false;
+  // The shutdown wakes the connection's wait, and it ends itself there.
+  boost::system::error_code ignored;
+  sock_.shutdown(asio::ip::tcp::socket::shutdown_both, ignored);
+  return true;
+}
 
 Conn::~Conn() {
+  // Run ends every claim; one left by a run that never ended goes here.
+  if (claimed_ > HeadBudget::kSmall && host_.head_budget()) host_.head_budget()->Hold(this, 0);
   // A buffer that grew for a long head, whole or not, was built from
   // blocks that the allocator would keep.
   if (large_head_ || (buf_ && buf_->capacity() > kLargeHead)) {
     buf_.reset();
-    process::ReleaseFreeMemory();
+    process::ReleaseFreeMemorySoon();
   }
 }
 
 void Conn::ReleaseThreadBuffer() {
-  delete spare_buffer;
-  spare_buffer = nullptr;
-  delete spare_exchange;
-  spare_exchange = nullptr;
-  delete spare_fiber;
-  spare_fiber = nullptr;
+  ReleaseSpares();
   fiber::ReleaseThread();
 }
 
 After Conn::Run() {
   if (!buf_) buf_ = TakeBuffer();
+  // A cut that came as the last run gave up its claim (and found the
+  // connection going idle) is for that run alone: no claim is held now, so
+  // no cut can come until the next one.
+  parking_.cut.store(false);
+  // Whichever way Run ends, the connection's claim on the head budget ends.
+  struct Unclaim {
+    Conn* c;
+    ~Unclaim() { c->Claim(0); }
+  } unclaim{this};
   for (;;) {
     // 1. The head, whole in the buffer (waiting for the rest of it).
     switch (ReadHead()) {
@@ -172,29 +168,83 @@ After Conn::Run() {
       case HeadState::kGone:
         return After::kClose;
       case HeadState::kTooLarge:
+      case HeadState::kOverBudget:
         return Refuse(431, "431 Request Header Fields Too Large");
       case HeadState::kComplete:
         break;
     }
-    // 2. Parsed once into the exchange's request, and judged.
+    // 2. Parsed once into the exchange's request, and judged. The fields
+    // of a long head stay claimed while the exchange lasts.
     ExchangeLease ex;
     Request& req = ex.req();
     RequestParser parser(req, kMaxField);
     HeadVerdict verdict = ParseHead(parser, req);
     if (verdict.status != 0) return Refuse(verdict.status, verdict.message);
-    // 3. The handler, with the body as a stream and the writer.
+    if (!Claim(buf_->capacity() + req.Capacity())) {
+      return Refuse(431, "431 Request Header Fields Too Large");
+    }
+    // 3. The handler, with the body as a stream and the writer. The
+    // connection's fate is decided here alone: before the answer's head
+    // (which names it), where a body the handler left unread is dropped to
+    // keep the connection, or left and the connection closed; and once the
+    // answer is complete.
     BodyReader body(io_, *buf_, parser, verdict.expect_continue);
+    struct Judge final : KeepAliveJudge {
+      Conn& c;
+      BodyReader& body;
+      Judge(Conn& conn, BodyReader& b) : c(conn), body(b) {}
+      bool BeforeHead(KeepAliveFacts& f) override {
+        if (KeepAlive(f) && (body.AwaitingContinue() || !body.Discard(ConnWriter::kDiscardLimit))) {
+          f.body_left = true;
+        }
+        return KeepAlive(f);
+      }
+      After AfterAnswer(KeepAliveFacts& f) {
+        if (!KeepAlive(f)) f.input_unread = c.buf_->size() > 0 || c.io_.Available() > 0;
+        return AfterExchange(f);
+      }
+    } judge(*this, body);
     req.body = &body;
-    ConnWriter w(io_, req, body, ex.reply());
+    ConnWriter w(io_, req, body, ex.reply(), judge);
     if (verdict.close_after) w.CloseAfterReply();
     bool handled = RunHandler(w, req);
+    // A head cut while its exchange waited is refused, unless an answer
+    // has begun: then the connection just closes.
+    if (WasCut()) {
+      return w.HeadSent() ? After::kClose : Refuse(431, "431 Request Header Fields Too Large");
+    }
     // 4. The answer finished, and what becomes of the connection.
     KeepAliveFacts facts = handled ? w.Finish() : KeepAliveFacts();
     facts.refused = !handled;
-    if (!KeepAlive(facts)) facts.input_unread = buf_->size() > 0 || io_.Available() > 0;
-    After after = AfterExchange(facts);
+    After after = judge.AfterAnswer(facts);
+    if (!Claim(0) && after == After::kKeep) after = After::kClose;
     if (after != After::kKeep || buf_->size() == 0) return after;
   }
+}
+
+bool Conn::Claim(size_t bytes) {
+  if (WasCut()) return false;
+  // Most heads are never counted: nothing to tell the budget.
+  if (bytes == claimed_ || (claimed_ <= HeadBudget::kSmall && bytes <= HeadBudget::kSmall)) {
+    return true;
+  }
+  HeadBudget* budget = host_.head_budget();
+  if (!budget) return true;
+  claimed_ = bytes;
+  if (budget->Hold(this, bytes)) return true;
+  claimed_ = 0;
+  parking_.cut.store(true);
+  return false;
+}
+
+void Conn::Cut() {
+  // Under the budget's lock, from the thread of the head that grew: the
+  // connection is alive (its claim ends before its socket closes). The
+  // exchange fails its next wait; a wait already queued is cancelled, which
+  // resumes it at once.
+  parking_.cut.store(true);
+  boost::system::error_code ignored;
+  sock_.cancel(ignored);
 }
 
 Conn::HeadState Conn::ReadHead() {
@@ -206,7 +256,10 @@ Conn::HeadState Conn::ReadHead() {
     // without a fiber for the next one. A part of a head: wait for the rest.
     boost::system::error_code ec;
     asio::mutable_buffer room = buf_->prepare(kReadSize);
+    // A head that grows past kSmall claims its buffer from the budget.
+    if (!Claim(buf_->capacity())) return HeadState::kOverBudget;
     size_t n = buf_->size() == 0 ? io_.ReadNow(room, ec) : io_.Read(room, ec);
+    if (WasCut()) return HeadState::kOverBudget;
     if (ec == asio::error::would_block) return HeadState::kNone;
     if (ec || n == 0) return HeadState::kGone;
     buf_->commit(n);
@@ -314,6 +367,11 @@ void Conn::WaitInLoop(wait_type what, bool recheck) {
     sock_.async_wait(what,
                      asio::bind_allocator(ExactAllocator<void>(),
                                           [this](boost::system::error_code ec) { Wake(ec); }));
+    // Cut between the exchange's last look and the wait: it is woken now.
+    if (parking_.cut.load()) {
+      boost::system::error_code ignored;
+      sock_.cancel(ignored);
+    }
   };
   if (!recheck) {
     arm();
@@ -338,10 +396,15 @@ void Conn::Wake(boost::system::error_code ec) {
   // (WaitInLoop): the connection looks again.
   if (ec == asio::error::operation_aborted) ec = {};
   if (!fiber_) {
-    // An idle connection: its next request begins on a fiber of its own.
-    if (!ec) fiber_ = TakeFiber();
-    if (!fiber_) {
+    // An idle connection: its next request begins on a fiber of its own,
+    // unless it was given up for a new connection.
+    if (idle_since_.exchange(kBusy, std::memory_order_acq_rel) == kGivenUp || ec) {
       host_.End(this);
+      return;
+    }
+    fiber_ = TakeFiber();
+    if (!fiber_) {
+      Unavailable();
       return;
     }
     if (!buf_) buf_ = TakeBuffer();
@@ -355,7 +418,7 @@ void Conn::Wake(boost::system::error_code ec) {
     WaitInLoop(parking_.what, !alone);  // parked: resumed once the socket is ready
     return;
   }
-  GiveSpare(&spare_fiber, std::move(fiber_));
+  GiveSpareFiber(std::move(fiber_));
   Then(after_, alone);
 }
 
@@ -377,6 +440,7 @@ void Conn::Then(After after, bool alone) {
   switch (after) {
     case After::kKeep:
       if (buf_ && buf_->size() == 0) GiveBuffer(std::move(buf_));
+      idle_since_.store(SteadyNow(), std::memory_order_release);
       WaitInLoop(wait_type::wait_read, !alone);
       return;
     case After::kClose:
@@ -386,6 +450,17 @@ void Conn::Then(After after, bool alone) {
       Linger();
       return;
   }
+}
+
+void Conn::Unavailable() {
+  // No fiber to be had (the system refuses the memory, or its count of
+  // mappings is used up): the request is answered from the loop, with what
+  // the socket takes at once, and the connection lingers and closes. The
+  // exchanges already under way go on.
+  std::string answer = ServerError(503, "503 Service Unavailable");
+  boost::system::error_code ignored;
+  sock_.send(asio::buffer(answer), 0, ignored);
+  Linger();
 }
 
 // Drain is what a lingering connection's reads share with its timer: the
@@ -399,6 +474,9 @@ struct Conn::Drain {
 };
 
 void Conn::Linger() {
+  // What still comes is dropped without the buffer.
+  if (buf_ && buf_->capacity() > kLargeHead) large_head_ = true;
+  buf_.reset();
   boost::system::error_code ignored;
   sock_.shutdown(asio::ip::tcp::socket::shutdown_send, ignored);
   // The connection's loop runs the timer's and the reads' handlers one at a

@@ -7,6 +7,7 @@
 // connection holds only its socket: no fiber, no buffer.
 #pragma once
 
+#include <atomic>
 #include <chrono>
 #include <cstddef>
 #include <cstdint>
@@ -21,6 +22,7 @@
 #include "platform/http/handler.h"
 #include "platform/http/protocol/framing.h"
 #include "platform/http/protocol/head_verdict.h"
+#include "platform/http/server/head_budget.h"
 #include "platform/http/server/peer_io.h"
 #include "platform/http/server/request_parser.h"
 
@@ -42,12 +44,15 @@ class ConnHost {
   // sooner, cancelled, when the server stops); false when it is stopping.
   virtual bool Linger(Conn* conn, std::chrono::milliseconds after,
                       std::function<void(boost::system::error_code)> on_end) = 0;
+  // head_budget is the budget of unfinished heads that the connection
+  // claims from, or null for none.
+  virtual HeadBudget* head_budget() { return nullptr; }
 
  protected:
   ~ConnHost() = default;
 };
 
-class Conn {
+class Conn final : private HeadBudget::Holder {
  public:
   // The server's limits on what a request may carry. kMaxHead is the
   // largest request head served; kMaxField the longest field name, and the
@@ -77,6 +82,12 @@ class Conn {
   // target) waits block.
   After Run();
 
+  // make_fiber makes an exchange's fiber when its thread has no spare one;
+  // null, with the error set, when the system refuses the memory. Tests set
+  // it, before a server starts, to one that refuses.
+  using FiberMaker = std::unique_ptr<fiber::Fiber> (*)(size_t stack_size, Error* err);
+  static inline FiberMaker make_fiber = &fiber::Fiber::Create;
+
   // ReleaseThreadBuffer frees the buffer, the exchange's memory and the
   // fiber that the calling thread keeps between connections; a thread that
   // served connections calls it before it ends.
@@ -84,9 +95,21 @@ class Conn {
 
   boost::asio::ip::tcp::socket& socket() { return sock_; }
 
+  // IdleSince is when the connection became idle between requests (or was
+  // accepted and has sent nothing yet), in nanoseconds of the steady clock;
+  // kBusy while a request is in progress or the connection is ending.
+  static constexpr int64_t kBusy = -1;
+  int64_t IdleSince() const { return idle_since_.load(std::memory_order_acquire); }
+  // GiveUpIdle closes the connection, for a new one to take its
+  // descriptor, if it is still idle since `since`; false once a request
+  // has begun (it is then never closed for this). The connection ends on
+  // its own loop.
+  bool GiveUpIdle(int64_t since);
+
  private:
   // HeadState tells what the buffer holds once ReadHead returns.
-  enum class HeadState { kNone, kComplete, kTooLarge, kGone };
+  // kOverBudget: the head gave way to the budget of unfinished heads.
+  enum class HeadState { kNone, kComplete, kTooLarge, kOverBudget, kGone };
   class ExchangeLease;
 
   HeadState ReadHead();
@@ -95,6 +118,12 @@ class Conn {
   HeadVerdict ParseHead(RequestParser& parser, Request& req);
   bool RunHandler(ResponseWriter& w, Request& req);
   After Refuse(int status, std::string_view message);
+  // Claim sets the connection's claim on the head budget to `bytes`; false
+  // when it was cut (then or before).
+  bool Claim(size_t bytes);
+  bool WasCut() const { return parking_.cut.load(); }
+  // HeadBudget::Holder: signals the exchange, which answers 431 and ends.
+  void Cut() override;
 
   // The loop's side: wait for the socket, resume or start the fiber, and
   // go on as Run decided.
@@ -104,6 +133,8 @@ class Conn {
   void Wake(boost::system::error_code ec);
   static void Session(void* self);
   void Then(After after, bool alone);
+  // Unavailable answers 503 when no fiber can be had, and lingers.
+  void Unavailable();
   struct Drain;
   void Linger();
   void Discard(std::shared_ptr<Drain> drain);
@@ -118,6 +149,8 @@ class Conn {
   size_t scanned_ = 0;                              // bytes of the buffer known to hold no head end
   After after_ = After::kKeep;                      // how Run ended
   bool large_head_ = false;                         // a long head was parsed (see ~Conn)
+  size_t claimed_ = 0;                              // the claim on the head budget
+  std::atomic<int64_t> idle_since_;                 // see IdleSince; kGivenUp once given up
 };
 
 }  // namespace tavrelin::http

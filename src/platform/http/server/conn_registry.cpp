@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <utility>
+#include <vector>
 
 #include "platform/process/memory.h"
 
@@ -19,6 +20,15 @@ void ShutDown(Conn* conn) {
 }
 
 }  // namespace
+
+size_t Idlest(std::span<const int64_t> idle_since) {
+  size_t best = idle_since.size();
+  for (size_t i = 0; i < idle_since.size(); ++i) {
+    if (idle_since[i] < 0) continue;
+    if (best == idle_since.size() || idle_since[i] < idle_since[best]) best = i;
+  }
+  return best;
+}
 
 Conn* ConnRegistry::Add(std::unique_ptr<Conn> conn) {
   Conn* c = conn.get();
@@ -51,6 +61,7 @@ bool ConnRegistry::Remove(Conn* conn) {
     if (it == conns_.end()) return false;
     entry = std::move(it->second);
     conns_.erase(it);
+    if (given_up_ == conn) given_up_ = nullptr;
     last = stopping_ && conns_.empty();
     if (conns_.size() * 2 < crowd_) {
       trim = crowd_ >= kCrowd;
@@ -64,7 +75,7 @@ bool ConnRegistry::Remove(Conn* conn) {
   conn->socket().close(ignored);
   entry.linger.reset();
   entry.conn.reset();
-  if (trim) process::ReleaseFreeMemory();
+  if (trim) process::ReleaseFreeMemorySoon();
   return last;
 }
 
@@ -76,6 +87,32 @@ bool ConnRegistry::Stop() {
     if (entry.linger) entry.linger->cancel();
   }
   return conns_.empty();
+}
+
+bool ConnRegistry::GiveUpIdlest() {
+  MutexLock lock(&mu_);
+  // One at a time: until it has ended, its descriptor is not free, and the
+  // accept that waits for one would give up the next.
+  if (given_up_) return true;
+  std::vector<Conn*> conns;
+  std::vector<int64_t> since;
+  conns.reserve(conns_.size());
+  since.reserve(conns_.size());
+  for (const auto& [conn, entry] : conns_) {
+    conns.push_back(conn);
+    since.push_back(conn->IdleSince());
+  }
+  // A connection that begins a request meanwhile is not given up: the next
+  // idlest is tried.
+  for (;;) {
+    size_t i = Idlest(since);
+    if (i == since.size()) return false;
+    if (conns[i]->GiveUpIdle(since[i])) {
+      given_up_ = conns[i];
+      return true;
+    }
+    since[i] = Conn::kBusy;
+  }
 }
 
 size_t ConnRegistry::size() const {

@@ -7,6 +7,7 @@
 #include <cstddef>
 #include <functional>
 #include <memory>
+#include <span>
 #include <unordered_map>
 
 #include <boost/asio/steady_timer.hpp>
@@ -16,6 +17,11 @@
 #include "platform/thread_annotations.h"
 
 namespace tavrelin::http {
+
+// Idlest is the index of the connection idle longest among `idle_since`
+// (Conn::IdleSince of each: the smallest time; Conn::kBusy is never
+// chosen), or idle_since.size() when none is idle.
+size_t Idlest(std::span<const int64_t> idle_since);
 
 class ConnRegistry {
  public:
@@ -44,6 +50,12 @@ class ConnRegistry {
   // True when no connection is left.
   bool Stop() EXCLUDES(mu_);
 
+  // GiveUpIdlest closes the connection that has been idle longest between
+  // requests, so that a new connection can take its descriptor; never one
+  // with a request in progress. True when one was given up (or one given
+  // up before has not ended yet); false when every connection is busy.
+  bool GiveUpIdlest() EXCLUDES(mu_);
+
   // size is the number of live connections.
   size_t size() const EXCLUDES(mu_);
 
@@ -56,6 +68,9 @@ class ConnRegistry {
   mutable Mutex mu_;
   std::unordered_map<Conn*, Entry> conns_ GUARDED_BY(mu_);
   bool stopping_ GUARDED_BY(mu_) = false;
+  // given_up_ is the connection given up by GiveUpIdlest that has not
+  // ended yet, or null.
+  Conn* given_up_ GUARDED_BY(mu_) = nullptr;
   // crowd_ is the most connections alive at once since memory was last
   // handed back to the system.
   size_t crowd_ GUARDED_BY(mu_) = 0;

@@ -1,7 +1,10 @@
 // Tests of the server's connection registry over real loopback sockets:
 // who is last after Stop, that Stop and a late Add shut connections down
-// (the client reads the end), and that Stop cuts lingering closes short.
+// (the client reads the end), that Stop cuts lingering closes short, and
+// which idle connection gives way to a new one when descriptors run out.
 #include "platform/http/server/conn_registry.h"
+
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -92,6 +95,45 @@ TEST_F(ConnRegistryTest, StopCutsLingeringShort) {
   // After Stop a connection may not linger: the caller ends it at once.
   EXPECT_FALSE(registry_.Linger(cb, std::chrono::hours(1), [](boost::system::error_code) {}));
   EXPECT_TRUE(registry_.Remove(cb));
+}
+
+TEST(Idlest, ChoosesTheLongestIdleAndNeverABusyOne) {
+  constexpr int64_t B = Conn::kBusy;
+  struct Case {
+    const char* name;
+    std::vector<int64_t> since;
+    size_t want;  // 99: none
+  } cases[] = {
+      {"no connections", {}, 99},
+      {"all busy", {B, B, B}, 99},
+      {"the only idle one", {B, 700, B}, 1},
+      {"the earliest of several", {500, 300, 900}, 1},
+      {"busy ones are skipped wherever they stand", {B, 400, B, 200, 600}, 3},
+      {"just accepted, nothing sent yet, at time 0", {B, 0, 10}, 1},
+      {"a tie goes to the first", {300, 300}, 0},
+  };
+  for (const Case& c : cases) {
+    size_t got = Idlest(c.since);
+    EXPECT_EQ(got == c.since.size() ? 99 : got, c.want) << c.name;
+  }
+}
+
+TEST_F(ConnRegistryTest, TheIdlestGivesWayOneAtATime) {
+  tcp::socket a(io_), b(io_);
+  Conn* ca = registry_.Add(Connect(&a));
+  Conn* cb = registry_.Add(Connect(&b));
+  ASSERT_LT(ca->IdleSince(), cb->IdleSince());
+  EXPECT_TRUE(registry_.GiveUpIdlest());
+  EXPECT_TRUE(SeesEnd(a));
+  // Until the given-up connection has ended, no other is given up.
+  EXPECT_TRUE(registry_.GiveUpIdlest());
+  EXPECT_FALSE(cb->GiveUpIdle(cb->IdleSince() + 1));  // not idle since then
+  registry_.Remove(ca);
+  EXPECT_TRUE(registry_.GiveUpIdlest());
+  EXPECT_TRUE(SeesEnd(b));
+  EXPECT_FALSE(cb->GiveUpIdle(cb->IdleSince()));  // given up already
+  registry_.Remove(cb);
+  EXPECT_FALSE(registry_.GiveUpIdlest());
 }
 
 }  // namespace

@@ -190,10 +190,12 @@ std::string Hex(uint64_t n) {
 
 }  // namespace
 
-ConnWriter::ConnWriter(PeerIo& io, const Request& req, BodyReader& body, ReplyMemory& mem)
+ConnWriter::ConnWriter(PeerIo& io, const Request& req, BodyReader& body, ReplyMemory& mem,
+                       KeepAliveJudge& judge)
     : io_(io),
       req_(req),
       body_(body),
+      judge_(judge),
       header_(mem.header),
       sent_(mem.sent),
       head_(mem.head),
@@ -245,19 +247,11 @@ Header& ConnWriter::header() {
   return header_;
 }
 
-void ConnWriter::SettleKeepAlive() {
+void ConnWriter::GatherFacts() {
   keep_.request_11 = req_.ProtoAtLeast(1, 1);
   keep_.request_says_close = RequestHasToken(req_, "close");
   keep_.request_says_keep_alive = RequestHasToken(req_, "keep-alive");
   keep_.answer_says_close = HasToken(FirstValue(sent_, "Connection"), "close");
-  // The client may be sending a body the handler did not want: on a
-  // connection that goes on, read and drop a little of it, or close rather
-  // than read on. A connection that closes anyway (the body limit was hit,
-  // for one) answers at once, without waiting for more of the body.
-  if (KeepAlive(keep_) && (body_.AwaitingContinue() || !body_.Discard(kDiscardLimit))) {
-    keep_.body_left = true;
-  }
-  body_.NoMoreContinue();
 }
 
 Framing ConnWriter::Settle(bool final) {
@@ -292,12 +286,20 @@ std::string ConnWriter::ContentType(std::string_view more) const {
   return DetectContentType(sniff);
 }
 
-std::string_view ConnWriter::Head(std::string_view more, bool final) {
+std::string_view ConnWriter::BeginAnswer(std::string_view more, bool final) {
   head_sent_ = true;
-  SettleKeepAlive();
+  GatherFacts();
   Framing framing = Settle(final);
+  // The connection decides whether it goes on (and drops an unread body to
+  // do so); a "100 Continue" must not follow the head.
+  bool keep_alive = judge_.BeforeHead(keep_);
+  body_.NoMoreContinue();
+  return Head(framing, keep_alive, more);
+}
+
+std::string_view ConnWriter::Head(const Framing& framing, bool keep_alive, std::string_view more) {
   std::string_view connection =
-      ConnectionField(keep_.request_11, KeepAlive(keep_), keep_.answer_says_close);
+      ConnectionField(keep_.request_11, keep_alive, keep_.answer_says_close);
   Omit omit;
   omit.content_length = bad_length_ || framing.omit_content_length;
   omit.transfer_encoding = framing.omit_transfer_encoding;
@@ -371,7 +373,7 @@ Error ConnWriter::Write(std::string_view data) {
     held_.append(data);
     return Error();
   }
-  if (!head_sent_) return SendBody(Head(data, false), data, false);
+  if (!head_sent_) return SendBody(BeginAnswer(data, false), data, false);
   return SendBody({}, data, false);
 }
 
@@ -404,7 +406,7 @@ Error ConnWriter::WriteFile(int fd, uint64_t offset, uint64_t length) {
   }
   written_ += length;
   if (length == 0) return Error();
-  std::string_view head = head_sent_ ? std::string_view() : Head({}, false);
+  std::string_view head = head_sent_ ? std::string_view() : BeginAnswer({}, false);
   // A small region goes out copied, in one send with the head: cheaper than
   // a second call that moves the file.
   Error err;
@@ -426,7 +428,7 @@ Error ConnWriter::WriteFile(int fd, uint64_t offset, uint64_t length) {
 
 const KeepAliveFacts& ConnWriter::Finish() {
   if (!wrote_header_) WriteHeader(200);
-  std::string_view head = head_sent_ ? std::string_view() : Head({}, true);
+  std::string_view head = head_sent_ ? std::string_view() : BeginAnswer({}, true);
   if (SendBody(head, {}, true)) keep_.send_failed = true;
   // A body shorter than the declared length leaves the client waiting for
   // bytes that never come: only closing ends that.
@@ -436,12 +438,17 @@ const KeepAliveFacts& ConnWriter::Finish() {
   return keep_;
 }
 
-void WriteServerError(PeerIo& io, int status, std::string_view body) {
+std::string ServerError(int status, std::string_view body) {
   std::string out = StatusLine(status);
   out += "Content-Type: text/plain; charset=utf-8\r\nConnection: close\r\n";
   AppendDate(&out);
   out += "\r\n";
   out += body;
+  return out;
+}
+
+void WriteServerError(PeerIo& io, int status, std::string_view body) {
+  std::string out = ServerError(status, body);
   boost::system::error_code ec;
   io.Write(asio::buffer(out), ec);
 }

@@ -31,6 +31,18 @@ struct ReplyMemory {
   size_t Capacity() const { return header.Capacity() + sent.Capacity() + head.capacity(); }
 };
 
+// KeepAliveJudge is the connection's side of an answer: BeforeHead is asked
+// once, when the head is about to go out, with the facts in hand; it
+// tells whether the connection goes on, and may drop an unread request
+// body to keep it (or set body_left).
+class KeepAliveJudge {
+ public:
+  virtual bool BeforeHead(KeepAliveFacts& facts) = 0;
+
+ protected:
+  ~KeepAliveJudge() = default;
+};
+
 class ConnWriter : public ResponseWriter {
  public:
   // kHoldBack is how many body bytes wait for the handler to end before the
@@ -45,8 +57,10 @@ class ConnWriter : public ResponseWriter {
   // kFirstHead is the room made for the head's text when it has less.
   static constexpr size_t kFirstHead = 512;
 
-  // The writer empties `mem` and uses it until it is destroyed.
-  ConnWriter(PeerIo& io, const Request& req, BodyReader& body, ReplyMemory& mem);
+  // The writer empties `mem` and uses it until it is destroyed; `judge`
+  // settles the connection before the head.
+  ConnWriter(PeerIo& io, const Request& req, BodyReader& body, ReplyMemory& mem,
+             KeepAliveJudge& judge);
   ~ConnWriter() override = default;
   ConnWriter(const ConnWriter&) = delete;
   ConnWriter& operator=(const ConnWriter&) = delete;
@@ -57,20 +71,25 @@ class ConnWriter : public ResponseWriter {
   Error WriteFile(int fd, uint64_t offset, uint64_t length) override;
   void CloseAfterReply() override { keep_.close_asked = true; }
   bool Written() const override { return wrote_header_; }
+  // HeadSent tells whether the answer's head has gone out (or begun to).
+  bool HeadSent() const { return head_sent_; }
 
   // Finish completes the answer once the handler has returned; the facts
   // it returns decide whether the connection goes on.
   const KeepAliveFacts& Finish();
 
  private:
-  // Head builds the status line and headers in head_ and settles the
-  // framing; `more` is body data beyond the held-back bytes (for sniffing),
-  // `final` tells that the handler has ended.
-  std::string_view Head(std::string_view more, bool final);
-  // SettleKeepAlive gathers what the request and the handler's fields say
-  // about the connection, and drops an unread request body that is short
-  // enough when the connection can go on.
-  void SettleKeepAlive();
+  // BeginAnswer settles the answer when its head is about to go out: the
+  // facts of the request and the handler's fields, the framing, and the
+  // connection's verdict; it returns the head. `more` is body data beyond
+  // the held-back bytes (for sniffing), `final` tells that the handler has
+  // ended.
+  std::string_view BeginAnswer(std::string_view more, bool final);
+  // Head writes the status line and headers into head_, and nothing else.
+  std::string_view Head(const Framing& framing, bool keep_alive, std::string_view more);
+  // GatherFacts notes what the request and the handler's fields say about
+  // the connection.
+  void GatherFacts();
   // Settle decides the framing from the facts in hand.
   Framing Settle(bool final);
   // ContentType is the sniffed type of a body that has none, or "".
@@ -90,6 +109,7 @@ class ConnWriter : public ResponseWriter {
   PeerIo& io_;
   const Request& req_;
   BodyReader& body_;
+  KeepAliveJudge& judge_;
   Header& header_;       // the handler's map until the status is written
   Header& sent_;         // the answer's fields from then on
   std::string& head_;    // the head's text, then a small file region after it
@@ -111,5 +131,7 @@ class ConnWriter : public ResponseWriter {
 // "HTTP/1.1 <status> <text>", a plain-text type, "Connection: close", the
 // Date and `body` (e.g. "400 Bad Request").
 void WriteServerError(PeerIo& io, int status, std::string_view body);
+// ServerError is that answer's text.
+std::string ServerError(int status, std::string_view body);
 
 }  // namespace tavrelin::http

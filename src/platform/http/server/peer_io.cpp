@@ -19,10 +19,12 @@ boost::system::error_code PeerIo::Await(wait_type what) {
   }
   // The code that resumed the fiber sees the request once it is parked,
   // and resumes it when the socket is ready.
+  if (parking_.cut.load()) return asio::error::connection_aborted;
   parking_.what = what;
   parking_.result = {};
   sent_in_turn_ = 0;
   fiber::Fiber::Suspend();
+  if (parking_.cut.load()) return asio::error::connection_aborted;
   return parking_.result;
 }
 

@@ -8,6 +8,7 @@
 // each, the exchange waits its turn on the loop again, behind the others.
 #pragma once
 
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <span>
@@ -21,9 +22,13 @@ namespace tavrelin::http {
 
 // Parking is where a parked exchange leaves what it waits for, for the
 // code that resumed its fiber, and finds how the wait ended.
+// `cut` is set, from any thread, when the connection must give way (its
+// head passed the server's budget): every wait of the exchange fails from
+// then on.
 struct Parking {
   boost::asio::ip::tcp::socket::wait_type what = boost::asio::ip::tcp::socket::wait_read;
   boost::system::error_code result;
+  std::atomic<bool> cut{false};
 };
 
 // kSendTurn is how much an exchange sends before it lets its loop serve

@@ -103,6 +103,7 @@ struct Server::Impl final : ConnHost {
               std::function<void(boost::system::error_code)> on_end) override {
     return conns.Linger(c, after, std::move(on_end));
   }
+  HeadBudget* head_budget() override { return &budget; }
   void BeginStop();
 
   std::string addr;
@@ -119,6 +120,7 @@ struct Server::Impl final : ConnHost {
   std::chrono::milliseconds accept_delay{0};
   std::unique_ptr<asio::steady_timer> accept_timer;
 
+  HeadBudget budget{HeadBudget::DefaultLimit()};
   ConnRegistry conns;
   // work keeps the loops running until Stop has ended every connection.
   std::vector<asio::executor_work_guard<asio::io_context::executor_type>> work;
@@ -204,11 +206,18 @@ void Server::Impl::Accept() {
       asio::bind_executor(accept_strand, [this](boost::system::error_code ec, tcp::socket sock) {
         if (ec == asio::error::operation_aborted || !acceptor.is_open()) return;
         if (ec) {
-          // Out of descriptors or a similar passing shortage: wait a little
-          // and go on, as the connections in hand end.
-          accept_delay = accept_delay.count() == 0
-                             ? std::chrono::milliseconds(5)
-                             : std::min(accept_delay * 2, std::chrono::milliseconds(1000));
+          // Out of descriptors: the connection idle longest between
+          // requests gives way, and the accept is tried again as soon as it
+          // has ended. Otherwise (every connection busy, or another passing
+          // shortage) wait a little and go on, as the connections in hand
+          // end.
+          if (OutOfDescriptors(ec) && conns.GiveUpIdlest()) {
+            accept_delay = std::chrono::milliseconds(1);
+          } else {
+            accept_delay = accept_delay.count() == 0
+                               ? std::chrono::milliseconds(5)
+                               : std::min(accept_delay * 2, std::chrono::milliseconds(1000));
+          }
           log::Print("http: Accept error: " + ec.message() + "; retrying in " +
                      std::to_string(accept_delay.count()) + "ms");
           accept_timer = std::make_unique<asio::steady_timer>(io, accept_delay);
@@ -276,12 +285,15 @@ Server::~Server() {
 
 Error Server::Listen() {
   IgnoreBrokenPipe();
+  RaiseDescriptorLimit();
   process::KeepLargeBlocksApart();
   if (impl_->acceptor.is_open()) return Error("http: Server already listening");
   return impl_->Listen();
 }
 
 uint16_t Server::Port() const { return impl_->port; }
+
+void Server::SetHeadBudget(uint64_t bytes) { impl_->budget.set_limit(bytes); }
 
 Error Server::Serve() {
   if (!impl_->acceptor.is_open()) return Error("http: Server not listening");

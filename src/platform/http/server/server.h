@@ -33,6 +33,10 @@ class Server {
   // server is not listening; once serving, no failure ends it (a failed
   // accept is retried, a failed connection is closed alone).
   Error Serve();
+  // SetHeadBudget sets how much memory unfinished request heads may hold
+  // across all connections (head_budget.h); by default a sixteenth of the
+  // machine's memory, at most 1 GiB. Used by tests.
+  void SetHeadBudget(uint64_t bytes);
   // Stop makes Serve return (used by tests; the program never stops).
   void Stop();
 

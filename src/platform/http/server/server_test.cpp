@@ -587,6 +587,81 @@ TEST(Server, PeerVanishes) {
   EXPECT_EQ(RoundTrip(server.port(), Get("/hello")), kHello);
 }
 
+TEST(Server, HeadsPastTheBudgetGiveWay) {
+  const std::string k431 =
+      "HTTP/1.1 431 Request Header Fields Too Large\r\n"
+      "Content-Type: text/plain; charset=utf-8\r\nConnection: close\r\n"
+      "Date: X\r\n\r\n431 Request Header Fields Too Large";
+  auto fields = [](size_t size) {
+    std::string out;
+    for (int i = 0; out.size() < size; ++i) {
+      out += 'a';
+      out += std::to_string(i);
+      out += ":b\r\n";
+    }
+    return out;
+  };
+  TestServer server(TestHandler, 300 << 10);
+  {
+    // A head whose body is awaited keeps its fields (240 KiB) claimed; a
+    // head that grows beside it passes the budget, and the larger claim,
+    // the waiting one, gives way.
+    Client waiting(server.port());
+    std::string value(60 << 10, 'v');
+    std::string big;
+    for (int i = 0; i < 4; ++i) big += "Big" + std::to_string(i) + ": " + value + "\r\n";
+    waiting.Send("POST /echo HTTP/1.1\r\nHost: x\r\nContent-Length: 10\r\n" + big + "\r\nhello");
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    Client growing(server.port());
+    std::string more = fields(90 << 10);
+    growing.Send("GET /hello HTTP/1.1\r\nHost: x\r\n" + more);
+    EXPECT_EQ(BlankDates(waiting.ReadAll()), k431);
+    // The head that grew goes on, and is served once it ends.
+    growing.Send("\r\n");
+    EXPECT_EQ(BlankDates(growing.ReadUntil("hello")), kHello);
+  }
+  {
+    // One unfinished head past the budget by itself gives way; one of a
+    // few KiB beside it is never refused.
+    Client huge(server.port());
+    huge.Send("GET /hello HTTP/1.1\r\nHost: x\r\n" + fields(400 << 10));
+    EXPECT_EQ(
+        RoundTrip(server.port(), "GET /hello HTTP/1.1\r\nHost: x\r\n" + fields(7 << 10) + "\r\n"),
+        kHello);
+    EXPECT_EQ(BlankDates(huge.ReadAll()), k431);
+  }
+}
+
+TEST(Server, NoFiberToBeHadIsAnswered503) {
+  // The first exchange gets a fiber; then the system refuses every stack.
+  static std::atomic<int> made{0};
+  made = 0;
+  Conn::make_fiber = [](size_t stack_size, Error* err) -> std::unique_ptr<fiber::Fiber> {
+    if (made++ == 0) return fiber::Fiber::Create(stack_size, err);
+    *err = Error("fiber: cannot map a stack");
+    return nullptr;
+  };
+  {
+    TestServer server(TestHandler);
+    // An exchange waiting for the rest of its body holds the one fiber.
+    Client parked(server.port());
+    parked.Send("POST /echo HTTP/1.1\r\nHost: x\r\nContent-Length: 10\r\n\r\nhello");
+    for (int i = 0; i < 5000 && made.load() == 0; ++i) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    EXPECT_EQ(RoundTrip(server.port(), Get("/hello")),
+              "HTTP/1.1 503 Service Unavailable\r\n"
+              "Content-Type: text/plain; charset=utf-8\r\nConnection: close\r\n"
+              "Date: X\r\n\r\n503 Service Unavailable");
+    // The exchange under way goes on.
+    parked.Send("world");
+    EXPECT_EQ(BlankDates(parked.ReadUntil("helloworld")),
+              "HTTP/1.1 200 OK\r\nContent-Type: text/plain\r\nDate: X\r\n"
+              "Content-Length: 10\r\n\r\nhelloworld");
+  }
+  Conn::make_fiber = &fiber::Fiber::Create;
+}
+
 TEST(Server, ListenErrors) {
   Server first(":", TestHandler);
   ASSERT_FALSE(first.Listen());

@@ -27,7 +27,9 @@ inline void Put(ResponseWriter& w, std::string_view data) { (void)w.Write(data);
 // TestServer listens on a port the system picks and serves until destroyed.
 class TestServer {
  public:
-  explicit TestServer(Handler h) : server_(":", std::move(h)) {
+  // `head_budget`, when not 0, is the server's budget of unfinished heads.
+  explicit TestServer(Handler h, uint64_t head_budget = 0) : server_(":", std::move(h)) {
+    if (head_budget != 0) server_.SetHeadBudget(head_budget);
     Error err = server_.Listen();
     EXPECT_FALSE(err) << err.text();
     thread_ = std::thread([this] { served_ = server_.Serve(); });

@@ -1,5 +1,5 @@
 // The operating-system specific parts of the server's sockets: listening
-// socket options, SIGPIPE, sending a file range on a connected socket, and
+// socket options, SIGPIPE, the descriptor limit, sending a file range on a connected socket, and
 // whether a socket is ready now. (The process's memory and threads are
 // platform/process's; reading a file's range is platform/fs's ReadFileAt.)
 #pragma once
@@ -20,6 +20,20 @@ Error PrepareListenSocket(boost::asio::ip::tcp::acceptor& acceptor);
 
 // IgnoreBrokenPipe keeps a write to a vanished peer from ending the process.
 void IgnoreBrokenPipe();
+
+// kMaxDescriptors is the most descriptors RaiseDescriptorLimit asks for:
+// enough connections for any LAN, few enough that idle ones stay within a
+// few tens of MiB.
+inline constexpr uint64_t kMaxDescriptors = 65536;
+
+// RaiseDescriptorLimit raises the process's soft limit on open descriptors
+// toward its hard limit, to at most kMaxDescriptors (Linux; elsewhere the
+// system sets no such limit on sockets).
+void RaiseDescriptorLimit();
+
+// OutOfDescriptors tells whether a failed accept failed for want of
+// descriptors (the process's or the system's).
+bool OutOfDescriptors(const boost::system::error_code& ec);
 
 // kSendMore is the send flag telling that more data follows at once, so
 // that a head and the file after it share packets; 0 where there is none.

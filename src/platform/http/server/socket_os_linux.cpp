@@ -1,8 +1,10 @@
 // Linux socket parts: SO_REUSEADDR for the listener, SIGPIPE ignored,
-// sendfile(2) for file ranges, and poll(2) for a socket's readiness.
+// RLIMIT_NOFILE, sendfile(2) for file ranges, and poll(2) for a socket's
+// readiness.
 #include <errno.h>
 #include <poll.h>
 #include <signal.h>
+#include <sys/resource.h>
 #include <sys/sendfile.h>
 #include <sys/socket.h>
 
@@ -25,6 +27,26 @@ Error PrepareListenSocket(boost::asio::ip::tcp::acceptor& acceptor) {
 const int kSendMore = MSG_MORE;
 
 void IgnoreBrokenPipe() { signal(SIGPIPE, SIG_IGN); }
+
+void RaiseDescriptorLimit() {
+  // The usual soft limit of 1,024 is a few hundred idle connections from a
+  // host on the network; the hard limit is usually far higher.
+  rlimit files{};
+  if (getrlimit(RLIMIT_NOFILE, &files) != 0) return;
+  rlim_t want = files.rlim_max == RLIM_INFINITY || files.rlim_max > kMaxDescriptors
+                    ? static_cast<rlim_t>(kMaxDescriptors)
+                    : files.rlim_max;
+  if (files.rlim_cur != RLIM_INFINITY && files.rlim_cur < want) {
+    files.rlim_cur = want;
+    setrlimit(RLIMIT_NOFILE, &files);
+  }
+}
+
+bool OutOfDescriptors(const boost::system::error_code& ec) {
+  const auto& system = boost::asio::error::get_system_category();
+  return ec == boost::system::error_code(EMFILE, system) ||
+         ec == boost::system::error_code(ENFILE, system);
+}
 
 size_t SendFileSome(boost::asio::ip::tcp::socket& sock, int fd, uint64_t offset, uint64_t length,
                     Error* err) {

@@ -25,6 +25,13 @@ const int kSendMore = 0;
 
 void IgnoreBrokenPipe() {}
 
+void RaiseDescriptorLimit() {}
+
+bool OutOfDescriptors(const boost::system::error_code& ec) {
+  // Winsock's count of sockets, and the buffers each one takes.
+  return ec == boost::asio::error::no_descriptors || ec == boost::asio::error::no_buffer_space;
+}
+
 size_t SendFileSome(boost::asio::ip::tcp::socket& sock, int fd, uint64_t offset, uint64_t length,
                     Error* err) {
   *err = Error();
