@@ -52,7 +52,7 @@ TEST(ServerLinux, BusyPort) {
 }
 
 TEST(ServerLinux, SendFileToVanishedPeer) {
-  std::string path = ::testing::TempDir() + "server_linux_test_big";
+  std::string path = ::testing::TempDir() + std::to_string(::getpid()) + "-server_linux_test_big";
   {
     std::FILE* f = std::fopen(path.c_str(), "wb");
     ASSERT_NE(f, nullptr);
@@ -105,7 +105,7 @@ size_t ThreadsOfThisProcess() {
 // hold no thread each: more of them than the server has threads
 // leave it serving others, and each one that goes on is served whole.
 TEST(ServerLinux, StalledClientsHoldNoThread) {
-  std::string path = ::testing::TempDir() + "server_linux_test_stall";
+  std::string path = ::testing::TempDir() + std::to_string(::getpid()) + "-server_linux_test_stall";
   constexpr size_t kFileSize = 4 << 20;
   {
     std::FILE* f = std::fopen(path.c_str(), "wb");
