@@ -2,8 +2,10 @@
 #include "harness.h"
 
 #include <arpa/inet.h>
+#include <fcntl.h>
 #include <netinet/in.h>
 #include <poll.h>
+#include <pty.h>
 #include <signal.h>
 #include <sys/socket.h>
 #include <sys/wait.h>
@@ -123,6 +125,59 @@ void Program::Kill() {
   if (pid_ < 0) return;
   kill(pid_, SIGKILL);
   Wait(10s);
+}
+
+TerminalRun RunOnTerminal(const std::vector<std::string>& argv, const std::string& until,
+                          const TerminalOptions& options) {
+  TerminalRun run;
+  winsize size{};
+  size.ws_col = options.columns;
+  size.ws_row = options.rows;
+  int master = -1, slave = -1;
+  if (openpty(&master, &slave, nullptr, nullptr, &size) != 0) return {"openpty failed", -1};
+  pid_t pid = fork();
+  if (pid == 0) {
+    setsid();
+    int null = open("/dev/null", O_RDWR);
+    dup2(null, 0);
+    dup2(slave, 1);
+    dup2(options.stderr_on_terminal ? slave : null, 2);
+    close(master);
+    if (!options.cwd.empty() && chdir(options.cwd.c_str()) != 0) _exit(126);
+    std::vector<char*> args;
+    for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
+    args.push_back(nullptr);
+    execvp(args[0], args.data());
+    _exit(127);
+  }
+  close(slave);
+  auto deadline = std::chrono::steady_clock::now() + 20s;
+  auto shown = [&] { return !until.empty() && run.text.find(until) != std::string::npos; };
+  while (!shown() && std::chrono::steady_clock::now() < deadline) {
+    pollfd p{master, POLLIN, 0};
+    if (poll(&p, 1, 100) <= 0) continue;
+    char buf[4096];
+    ssize_t n = read(master, buf, sizeof buf);
+    if (n <= 0) break;  // the program ended and closed the terminal
+    run.text.append(buf, static_cast<size_t>(n));
+  }
+  // A program that closed the terminal may still be ending (a sanitizer's
+  // checks at exit): it gets until the deadline. One that showed `until`
+  // is stopped at once.
+  int status = 0;
+  pid_t ended = 0;
+  while (!shown() && (ended = waitpid(pid, &status, WNOHANG)) == 0 &&
+         std::chrono::steady_clock::now() < deadline) {
+    std::this_thread::sleep_for(10ms);
+  }
+  if (ended == pid && WIFEXITED(status)) {
+    run.status = WEXITSTATUS(status);
+  } else if (ended != pid) {
+    kill(pid, SIGKILL);
+    waitpid(pid, nullptr, 0);
+  }
+  close(master);
+  return run;
 }
 
 RunResult RunCommand(const std::vector<std::string>& argv, const std::string& cwd) {

@@ -67,6 +67,27 @@ struct RunResult {
 // RunCommand runs `argv` as given (argv[0] is the program's path), waits for
 // it to end and reports what it wrote.
 RunResult RunCommand(const std::vector<std::string>& argv, const std::string& cwd = "");
+// TerminalOptions are how RunOnTerminal sets the program up: its folder (the
+// current one when empty), the terminal's window size (none when 0), and
+// whether standard error goes to the terminal too or to /dev/null.
+struct TerminalOptions {
+  std::string cwd;
+  unsigned short columns = 0, rows = 0;
+  bool stderr_on_terminal = false;
+};
+// TerminalRun is what the terminal received, with its line ends as a
+// terminal sends them ("\r\n"), and the exit status (-1 when the program
+// was stopped: it showed `until`, or did not end within 20 seconds).
+struct TerminalRun {
+  std::string text;
+  int status = -1;
+};
+// RunOnTerminal runs `argv` (argv[0] looked up on the PATH unless it holds
+// a slash) with standard output on a new pseudo terminal and standard input
+// from /dev/null, until the terminal shows `until` (when not empty) or the
+// program ends.
+TerminalRun RunOnTerminal(const std::vector<std::string>& argv, const std::string& until,
+                          const TerminalOptions& options = {});
 // RunProgram is RunCommand for the program under test with `args`.
 RunResult RunProgram(const std::vector<std::string>& args, const std::string& cwd = "");
 // RunInEmptyNamespace runs the program with `args` in a network namespace of

@@ -4,10 +4,6 @@
 // the output stays the start-up line alone.
 #include <fcntl.h>
 #include <gtest/gtest.h>
-#include <poll.h>
-#include <pty.h>
-#include <signal.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -26,46 +22,6 @@ constexpr char kHint[] = "Scan this with the phone's camera to open the remote."
 // where a case gives it one.
 constexpr char kNotConnected[] =
     "This PC seems not to be connected to a network: a phone can reach it once it is.";
-
-// RunOnTerminal runs `argv` with its standard output on a new pseudo
-// terminal (of `size` when given, else of no size) and returns what the
-// terminal received until `until` showed or the program ended (line ends as
-// the terminal sends them, "\r\n").
-std::string RunOnTerminal(const std::vector<std::string>& argv, const std::string& until,
-                          const std::string& cwd, const winsize* size = nullptr) {
-  int master = -1, slave = -1;
-  if (openpty(&master, &slave, nullptr, nullptr, size) != 0) return "openpty failed";
-  pid_t pid = fork();
-  if (pid == 0) {
-    setsid();
-    int null = open("/dev/null", O_RDWR);
-    dup2(null, 0);
-    dup2(slave, 1);
-    dup2(null, 2);
-    close(master);
-    if (!cwd.empty() && chdir(cwd.c_str()) != 0) _exit(126);
-    std::vector<char*> args;
-    for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
-    args.push_back(nullptr);
-    execv(args[0], args.data());
-    _exit(127);
-  }
-  close(slave);
-  std::string got;
-  auto deadline = std::chrono::steady_clock::now() + 20s;
-  while (got.find(until) == std::string::npos && std::chrono::steady_clock::now() < deadline) {
-    pollfd p{master, POLLIN, 0};
-    if (poll(&p, 1, 100) <= 0) continue;
-    char buf[4096];
-    ssize_t n = read(master, buf, sizeof buf);
-    if (n <= 0) break;  // the program ended and closed the terminal
-    got.append(buf, static_cast<size_t>(n));
-  }
-  kill(pid, SIGKILL);
-  waitpid(pid, nullptr, 0);
-  close(master);
-  return got;
-}
 
 std::vector<std::string> Lines(std::string text) {
   std::vector<std::string> lines;
@@ -176,7 +132,7 @@ TEST(QrCodeTest, TerminalShowsACodeThatReadsAsTheAddress) {
        "http://192.168.255.254:clc-build-daemon"},
   };
   for (const Case& c : cases) {
-    std::string got = RunOnTerminal(c.argv, std::string(kHint) + "\r\n", "");
+    std::string got = RunOnTerminal(c.argv, std::string(kHint) + "\r\n").text;
     std::vector<std::string> rows, text;
     Split(Lines(got), &rows, &text);
     EXPECT_EQ(text, (std::vector<std::string>{"Server started at " + c.address, kNotConnected,
@@ -211,11 +167,12 @@ TEST(QrCodeTest, TheCodeFitsTheWindowOrALineSaysWhatItNeeds) {
     std::string port = std::to_string(NextPort());
     std::string address = "http://10.0.0.5:" + port;
     if (size_t at = c.last.find("PORT"); at != std::string::npos) c.last.replace(at, 4, port);
-    winsize size{};
-    size.ws_col = c.columns;
-    size.ws_row = c.rows;
+    TerminalOptions window;
+    window.columns = static_cast<unsigned short>(c.columns);
+    window.rows = static_cast<unsigned short>(c.rows);
     std::string got = RunOnTerminal({BinaryPath(), "-port", port, "-static-path", dir->path()},
-                                    c.last + "\r\n", "", &size);
+                                    c.last + "\r\n", window)
+                          .text;
     std::string what = std::to_string(c.columns) + "x" + std::to_string(c.rows) + ": " + got;
     std::vector<std::string> rows, text;
     Split(Lines(got), &rows, &text);
@@ -267,7 +224,8 @@ TEST(QrCodeTest, TheCodeHoldsTheAddressOfTheDefaultRoutesNetwork) {
     std::string what = own_sysfs ? "with its own sysfs: " : "with the machine's sysfs: ";
     std::string got =
         RunOnTerminal(OnHomeNetwork(own_sysfs, {"-port", port, "-static-path", dir->path()}),
-                      std::string(kHint) + "\r\n", "");
+                      std::string(kHint) + "\r\n")
+            .text;
     std::vector<std::string> rows, text;
     Split(Lines(got), &rows, &text);
     EXPECT_EQ(text, (std::vector<std::string>{
@@ -310,7 +268,7 @@ TEST(QrCodeTest, PipeGetsTheStartupLineAlone) {
 
 // The answers that end at once draw nothing on a terminal either.
 TEST(QrCodeTest, VersionOnATerminalIsItsLineAlone) {
-  EXPECT_EQ(RunOnTerminal({BinaryPath(), "-version"}, "\n", ""), "Tavrelin v0.1\r\n");
+  EXPECT_EQ(RunOnTerminal({BinaryPath(), "-version"}, "\n").text, "Tavrelin v0.1\r\n");
 }
 
 }  // namespace

@@ -7,17 +7,12 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <netinet/in.h>
-#include <poll.h>
-#include <pty.h>
-#include <signal.h>
 #include <sys/socket.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
 #include <regex>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "harness.h"
@@ -25,67 +20,17 @@
 namespace e2e {
 namespace {
 
-// TerminalRun is what a pseudo terminal received (line ends "\r\n" made
-// "\n") and the exit status (-1 when the program was ended at `until`).
-struct TerminalRun {
-  std::string text;
-  int status = -1;
-};
-
-// RunOnTerminal runs `argv` (looked up on the PATH) with standard output and
-// error on a new pseudo terminal and standard input from /dev/null, until it
-// ends or the terminal shows `until`.
-TerminalRun RunOnTerminal(const std::vector<std::string>& argv, const std::string& cwd,
-                          const std::string& until) {
-  TerminalRun run;
-  int master = -1, slave = -1;
-  if (openpty(&master, &slave, nullptr, nullptr, nullptr) != 0) return {"openpty failed", -1};
-  pid_t pid = fork();
-  if (pid == 0) {
-    setsid();
-    int null = open("/dev/null", O_RDONLY);
-    dup2(null, 0);
-    dup2(slave, 1);
-    dup2(slave, 2);
-    close(master);
-    if (!cwd.empty() && chdir(cwd.c_str()) != 0) _exit(126);
-    std::vector<char*> args;
-    for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
-    args.push_back(nullptr);
-    execvp(args[0], args.data());
-    _exit(127);
-  }
-  close(slave);
-  std::string got;
-  auto deadline = std::chrono::steady_clock::now() + 20s;
-  while ((until.empty() || got.find(until) == std::string::npos) &&
-         std::chrono::steady_clock::now() < deadline) {
-    pollfd p{master, POLLIN, 0};
-    if (poll(&p, 1, 100) <= 0) continue;
-    char buf[4096];
-    ssize_t n = read(master, buf, sizeof buf);
-    if (n <= 0) break;  // the program ended and closed the terminal
-    got.append(buf, static_cast<size_t>(n));
-  }
-  // A program that closed the terminal may still be ending (a sanitizer's
-  // checks at exit): it gets until the deadline. One that showed `until`
-  // is stopped at once.
-  int status = 0;
-  pid_t ended = 0;
-  bool shown = !until.empty() && got.find(until) != std::string::npos;
-  while (!shown && (ended = waitpid(pid, &status, WNOHANG)) == 0 &&
-         std::chrono::steady_clock::now() < deadline) {
-    std::this_thread::sleep_for(10ms);
-  }
-  if (ended == pid && WIFEXITED(status)) {
-    run.status = WEXITSTATUS(status);
-  } else if (ended != pid) {
-    kill(pid, SIGKILL);
-    waitpid(pid, nullptr, 0);
-  }
-  close(master);
-  for (size_t at; (at = got.find("\r\n")) != std::string::npos;) got.replace(at, 2, "\n");
-  run.text = got;
+// Shown is what a terminal that holds both standard output and error
+// showed of `argv` in `cwd`, with its line ends made "\n", until `until`
+// (or the end).
+TerminalRun Shown(const std::vector<std::string>& argv, const std::string& cwd,
+                  const std::string& until) {
+  TerminalOptions options;
+  options.cwd = cwd;
+  options.stderr_on_terminal = true;
+  TerminalRun run = RunOnTerminal(argv, until, options);
+  std::string& text = run.text;
+  for (size_t at; (at = text.find("\r\n")) != std::string::npos;) text.replace(at, 2, "\n");
   return run;
 }
 
@@ -210,7 +155,7 @@ TEST(StartHintsTest, FailedStartsSayWhatToDoOnATerminalOnly) {
           << piped.out << "|" << piped.err;
       EXPECT_EQ(debug ? piped.err : piped.out, "");
       // On a terminal: the hints follow it.
-      TerminalRun shown = RunOnTerminal(argv, c.cwd, "");
+      TerminalRun shown = Shown(argv, c.cwd, "");
       EXPECT_EQ(shown.status, 1);
       EXPECT_TRUE(std::regex_match(shown.text, std::regex(kStamp + c.error + "\n" + c.hints)))
           << shown.text;
@@ -224,7 +169,7 @@ TEST(StartHintsTest, IgnoredWordsAreSaidOnAStartThatSucceeds) {
   const std::string port = std::to_string(NextPort());
   std::vector<std::string> argv = Plain({"-port", port, "-static-path", page->path(), "9090"});
   const std::string ignored = "Tavrelin ignored \"9090\": to choose the port, write -port 9090.";
-  TerminalRun shown = RunOnTerminal(argv, "", ignored);
+  TerminalRun shown = Shown(argv, "", ignored);
   EXPECT_EQ(shown.text.rfind("Server started at http://10.0.0.5:" + port + "\n", 0), 0u)
       << shown.text;
   EXPECT_NE(shown.text.find("Scan this with the phone's camera to open the remote.\n" + ignored),
