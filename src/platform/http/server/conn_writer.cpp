@@ -168,8 +168,7 @@ bool RequestHasToken(const Request& r, std::string_view token) {
 // AppendDate writes the Date field for now; the text is made once a second.
 // The cache is plain data: a thread-local object with a destructor corrupts
 // the heap at thread exit with mingw-w64's emulated thread-local storage.
-// Not inlined: a fiber may move to another thread between two calls, and
-// the address of a thread's variable must be found afresh each time.
+// Not inlined, as thread-locals must be (platform/http/handler.h).
 __attribute__((noinline)) void AppendDate(std::string* out) {
   thread_local int64_t second = -1;
   thread_local char text[32];

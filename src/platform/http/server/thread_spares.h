@@ -3,12 +3,13 @@
 // connection after connection with the same memory, and idle connections
 // hold none.
 //
-// A fiber may resume on another thread after any wait, so a spare is
-// reached only through the functions below: each one names its thread's
-// variable itself and is not inlined, so that it finds the slot of the
-// thread it runs on at that moment. (An address of a thread-local variable
-// taken before a switch would still point at the old thread's slot, and a
-// compiler may compute such an address once for a whole function.)
+// A fiber may resume on another thread after any wait (the contract in
+// platform/http/handler.h), so a spare is reached only through the
+// functions below: each one names its thread's variable itself and is not
+// inlined, so that it finds the slot of the thread it runs on at that
+// moment. (An address of a thread-local variable taken before a switch
+// would still point at the old thread's slot, and a compiler may compute
+// such an address once for a whole function.)
 #pragma once
 
 #include <cstddef>
