@@ -136,12 +136,15 @@ bool Conn::GiveUpIdle(int64_t since) {
 Conn::~Conn() {
   // Run ends every claim; one left by a run that never ended goes here.
   if (claimed_ > HeadBudget::kSmall && host_.head_budget()) host_.head_budget()->Hold(this, 0);
+  DropBuffer();
+  if (large_head_) process::ReleaseFreeMemorySoon();
+}
+
+void Conn::DropBuffer() {
   // A buffer that grew for a long head, whole or not, was built from
   // blocks that the allocator would keep.
-  if (large_head_ || (buf_ && buf_->capacity() > kLargeHead)) {
-    buf_.reset();
-    process::ReleaseFreeMemorySoon();
-  }
+  if (buf_ && buf_->capacity() > kLargeHead) large_head_ = true;
+  buf_.reset();
 }
 
 void Conn::ReleaseThreadBuffer() {
@@ -475,8 +478,7 @@ struct Conn::Drain {
 
 void Conn::Linger() {
   // What still comes is dropped without the buffer.
-  if (buf_ && buf_->capacity() > kLargeHead) large_head_ = true;
-  buf_.reset();
+  DropBuffer();
   boost::system::error_code ignored;
   sock_.shutdown(asio::ip::tcp::socket::shutdown_send, ignored);
   // The connection's loop runs the timer's and the reads' handlers one at a

@@ -137,6 +137,9 @@ class Conn final : private HeadBudget::Holder {
   void Unavailable();
   struct Drain;
   void Linger();
+  // DropBuffer frees the buffer, noting in large_head_ one that grew for a
+  // long head.
+  void DropBuffer();
   void Discard(std::shared_ptr<Drain> drain);
 
   boost::asio::ip::tcp::socket sock_;
@@ -148,7 +151,7 @@ class Conn final : private HeadBudget::Holder {
   std::unique_ptr<fiber::Fiber> fiber_;             // null while idle
   size_t scanned_ = 0;                              // bytes of the buffer known to hold no head end
   After after_ = After::kKeep;                      // how Run ended
-  bool large_head_ = false;                         // a long head was parsed (see ~Conn)
+  bool large_head_ = false;                         // a long head was read (see DropBuffer)
   size_t claimed_ = 0;                              // the claim on the head budget
   std::atomic<int64_t> idle_since_;                 // see IdleSince; kGivenUp once given up
 };
