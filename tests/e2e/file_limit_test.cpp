@@ -33,6 +33,14 @@ int OpenDescriptors(pid_t pid) {
   return n;
 }
 
+// StartAtFileLimit runs the program with kFileLimit descriptors, serving
+// `dir` on `port`. One CPU keeps its own descriptors (one event loop) few.
+std::unique_ptr<Program> StartAtFileLimit(int port, const std::string& dir) {
+  return Program::StartCommand(
+      {"/bin/sh", "-c", "ulimit -n " + std::to_string(kFileLimit) + " && exec taskset -c 0 \"$@\"",
+       "sh", BinaryPath(), "-debug", "-port", std::to_string(port), "-static-path", dir});
+}
+
 std::string Get(const std::string& target) {
   return "GET " + target + " HTTP/1.1\r\nHost: x\r\n\r\n";
 }
@@ -46,10 +54,7 @@ TEST(FileLimitTest, AnExistingFileWithoutADescriptorLeftIs500) {
   auto dir = StaticDir();
   for (int i = 0; i < kFiles; ++i) dir->Write("f" + std::to_string(i), "file " + std::to_string(i));
   const int port = NextPort();
-  // One CPU keeps the program's own descriptors (one event loop) few.
-  std::unique_ptr<Program> program = Program::StartCommand(
-      {"/bin/sh", "-c", "ulimit -n " + std::to_string(kFileLimit) + " && exec taskset -c 0 \"$@\"",
-       "sh", BinaryPath(), "-debug", "-port", std::to_string(port), "-static-path", dir->path()});
+  std::unique_ptr<Program> program = StartAtFileLimit(port, dir->path());
   ASSERT_NE(program, nullptr);
   ASSERT_TRUE(program->WaitForStdout("Server started at")) << program->Stderr();
   std::unique_ptr<Connection> client = Connection::Connect(port);
@@ -90,9 +95,7 @@ TEST(FileLimitTest, IdleConnectionsGiveWayToAKeyCommand) {
   const int port = NextPort();
   auto dir = StaticDir();
   dir->Write("small", "small file");
-  std::unique_ptr<Program> program = Program::StartCommand(
-      {"/bin/sh", "-c", "ulimit -n " + std::to_string(kFileLimit) + " && exec taskset -c 0 \"$@\"",
-       "sh", BinaryPath(), "-debug", "-port", std::to_string(port), "-static-path", dir->path()});
+  std::unique_ptr<Program> program = StartAtFileLimit(port, dir->path());
   ASSERT_NE(program, nullptr);
   ASSERT_TRUE(program->WaitForStdout("Server started at")) << program->Stderr();
 
