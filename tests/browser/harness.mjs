@@ -136,12 +136,6 @@ export const phones = {
   large: { viewport: { width: 412, height: 915 }, isMobile: true, hasTouch: true, deviceScaleFactor: 2 },
 };
 
-// openPage opens the page for `server` in a fresh context of `browser`
-// (see engines.mjs) on `device`, in `colorScheme`.
-export function openPage(browser, server, device, colorScheme = 'light') {
-  return browser.open(server.url, device, colorScheme);
-}
-
 // showView taps (on a touch device) or clicks the tab of view `name`.
 export async function showView(page, name) {
   await page.tap(`#tab-${name}`);
