@@ -16,6 +16,7 @@
 #include <string>
 
 #include "platform/strings/ascii.h"
+#include "platform/strings/hex.h"
 #include "utils/link_files_linux.h"
 #include "utils/reachable.h"
 
@@ -39,7 +40,7 @@ unsigned long ParseHex(std::string_view text) {
   if (text.substr(0, 2) == "0x") text.remove_prefix(2);
   unsigned long value = 0;
   for (char c : text) {
-    int digit = strings::IsDigit(c) ? c - '0' : (c >= 'a' && c <= 'f') ? c - 'a' + 10 : -1;
+    int digit = strings::HexDigitValue(c);
     if (digit < 0) break;
     value = value * 16 + static_cast<unsigned long>(digit);
   }
