@@ -4,6 +4,23 @@
 #include "platform/strings/utf16.h"
 
 namespace tavrelin::utils {
+namespace {
+
+// SystemMessage is the system's text for error code `code`.
+std::string SystemMessage(ULONG code) {
+  char* text = nullptr;
+  DWORD n = FormatMessageA(
+      FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
+      nullptr, code, 0, reinterpret_cast<char*>(&text), 0, nullptr);
+  std::string s;
+  if (n > 0 && text != nullptr) s.assign(text, n);
+  if (text != nullptr) LocalFree(text);
+  while (!s.empty() && (s.back() == '\n' || s.back() == '\r' || s.back() == ' ')) s.pop_back();
+  if (s.empty()) s = "error " + std::to_string(code);
+  return s;
+}
+
+}  // namespace
 
 Error GetAdapters(ULONG flags, AdapterList* list) {
   ULONG size = 16 * 1024;
@@ -20,7 +37,7 @@ Error GetAdapters(ULONG flags, AdapterList* list) {
   }
   if (rc != NO_ERROR) {
     list->buf.clear();
-    return Error("GetAdaptersAddresses: error " + std::to_string(rc));
+    return Error("GetAdaptersAddresses: " + SystemMessage(rc));
   }
   return Error();
 }

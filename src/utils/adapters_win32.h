@@ -1,6 +1,6 @@
 // The adapter list of GetAdaptersAddresses, fetched whole, for the
-// reachable addresses and the DNS suffixes (reachable_win32.cpp,
-// search_domains_win32.cpp).
+// interfaces, the reachable addresses and the DNS suffixes
+// (server_ip_win32.cpp, reachable_win32.cpp, search_domains_win32.cpp).
 #pragma once
 
 #include <winsock2.h>
@@ -23,7 +23,8 @@ struct AdapterList {
   }
 };
 
-// GetAdapters calls GetAdaptersAddresses with `flags` for every family.
+// GetAdapters calls GetAdaptersAddresses with `flags` for every family; a
+// failure says so in the system's words.
 Error GetAdapters(ULONG flags, AdapterList* list);
 
 // Narrow is a UTF-16 text of the system's in UTF-8 ("" for null).

@@ -3,7 +3,6 @@
 // carrier, flags), physical when NAME/device exists; the default route from
 // /proc/net/route. Where sysfs shows another network namespace's devices
 // (its ifindex differs), the state comes from SIOCGIFFLAGS instead.
-#include <fcntl.h>
 #include <net/if.h>
 #include <sys/ioctl.h>
 #include <sys/socket.h>
@@ -16,30 +15,20 @@
 #include <string>
 
 #include "platform/strings/ascii.h"
+#include "platform/strings/hex.h"
 #include "utils/link_files_linux.h"
 #include "utils/reachable.h"
+#include "utils/read_text_linux.h"
 
 namespace tavrelin::utils {
 namespace {
-
-// ReadText is the whole of a small file, or what could be read of it ("" for
-// none): sysfs refuses some reads, such as the carrier of a device that is down.
-std::string ReadText(const std::string& path) {
-  std::string text;
-  int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) return text;
-  char buf[4096];
-  for (ssize_t n; (n = read(fd, buf, sizeof buf)) > 0;) text.append(buf, static_cast<size_t>(n));
-  close(fd);
-  return text;
-}
 
 unsigned long ParseHex(std::string_view text) {
   text = strings::Trim(text);
   if (text.substr(0, 2) == "0x") text.remove_prefix(2);
   unsigned long value = 0;
   for (char c : text) {
-    int digit = strings::IsDigit(c) ? c - '0' : (c >= 'a' && c <= 'f') ? c - 'a' + 10 : -1;
+    int digit = strings::HexDigitValue(c);
     if (digit < 0) break;
     value = value * 16 + static_cast<unsigned long>(digit);
   }
