@@ -34,6 +34,9 @@ TEST(DefaultRouteInterfacesTest, Table) {
        std::string(kHeading) + "eth0\t00000000\t0101A8C0\t0002\t0\t0\t0\t00000000\t0\t0\t0\n"
                                "eth1\t00000000\t00000000\t0005\t0\t0\t0\tFFFFFFFF\t0\t0\t0\n",
        {}},
+      {"flags with an upper-case hex digit",
+       std::string(kHeading) + "wlan0\t00000000\t0101A8C0\t000B\t0\t0\t600\t00000000\t0\t0\t0\n",
+       {"wlan0"}},
       {"no routes, an unreadable file, a cut line", std::string(kHeading) + "eth0\t00000000\n", {}},
       {"empty", "", {}},
   };
